@@ -1,0 +1,53 @@
+#include "headless.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+GFX_DRIVER fakeDriver;  // only its w and h are read, through SCREEN_W/H
+
+// Runs before the library's own exit handler, so it never shuts down a
+// driver that was not opened.
+void dropFakeDriver() {
+    if (gfx_driver == &fakeDriver) gfx_driver = nullptr;
+}
+}  // namespace
+
+void startHeadless(int depth) {
+    static bool started = false;
+    if (!started) {
+        if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) abort();
+        atexit(dropFakeDriver);
+        started = true;
+    }
+    set_color_depth(depth);
+}
+
+void setScreenSize(int w, int h) {
+    if (w == 0 && h == 0) {
+        dropFakeDriver();
+        return;
+    }
+    std::memset(&fakeDriver, 0, sizeof fakeDriver);
+    fakeDriver.w = w;
+    fakeDriver.h = h;
+    gfx_driver = &fakeDriver;
+}
+
+void releaseInput() {
+    for (int i = 0; i < KEY_MAX; i++) key[i] = 0;
+    mouse_x = 0;
+    mouse_y = 0;
+    mouse_b = 0;
+}
+
+std::ostream &operator<<(std::ostream &os, const Rgb &c) {
+    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+Rgb pixelAt(BITMAP *bmp, int x, int y) {
+    int c = getpixel(bmp, x, y);
+    return {getr_depth(bitmap_color_depth(bmp), c), getg_depth(bitmap_color_depth(bmp), c),
+            getb_depth(bitmap_color_depth(bmp), c)};
+}

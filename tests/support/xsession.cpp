@@ -1,0 +1,271 @@
+#include "xsession.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+void sleepSeconds(double s) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(s));
+}
+
+namespace {
+double now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string tempPath() {
+    char buf[] = "/tmp/arcade-stderr-XXXXXX";
+    int fd = mkstemp(buf);
+    if (fd >= 0) close(fd);
+    return buf;
+}
+
+// Forks and execs exe with stderr (and stdout) sent to errPath; display may
+// be null to start it without one.
+int spawn(const std::string &exe, const char *display, const std::string &errPath) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (display)
+            setenv("DISPLAY", display, 1);
+        else
+            unsetenv("DISPLAY");
+        int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            dup2(fd, 2);
+            dup2(fd, 1);
+        }
+        execl(exe.c_str(), exe.c_str(), (char *)nullptr);
+        _exit(127);
+    }
+    return pid;
+}
+
+int decode(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+// Polls a child: its decoded status once it has ended, -1 while it runs.
+int reap(int pid, double timeout) {
+    double end = now() + timeout;
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return decode(status);
+        if (now() >= end) return -1;
+        sleepSeconds(0.02);
+    }
+}
+
+std::string readFile(const std::string &path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+}  // namespace
+
+void Image::savePpm(const std::string &path) const {
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f) return;
+    fprintf(f, "P6\n%d %d\n255\n", w, h);
+    for (const Rgb &c : px) {
+        unsigned char b[3] = {(unsigned char)c.r, (unsigned char)c.g, (unsigned char)c.b};
+        fwrite(b, 1, 3, f);
+    }
+    fclose(f);
+}
+
+int Image::count(Rgb c) const {
+    int n = 0;
+    for (const Rgb &p : px) n += (p == c);
+    return n;
+}
+
+Image renderText(const char *text, Rgb fg) {
+    BITMAP *bmp = create_bitmap_ex(32, text_length(font, text), text_height(font));
+    clear_to_color(bmp, makecol32(0, 0, 0));
+    textout_ex(bmp, font, text, 0, 0, makecol32(fg.r, fg.g, fg.b), -1);
+    Image img;
+    img.w = bmp->w;
+    img.h = bmp->h;
+    for (int y = 0; y < img.h; y++)
+        for (int x = 0; x < img.w; x++) {
+            int c = getpixel(bmp, x, y);
+            img.px.push_back({getr32(c), getg32(c), getb32(c)});
+        }
+    destroy_bitmap(bmp);
+    return img;
+}
+
+int mismatches(const Image &screen, int x, int y, const Image &expected) {
+    int n = 0;
+    for (int j = 0; j < expected.h; j++)
+        for (int i = 0; i < expected.w; i++) {
+            int sx = x + i, sy = y + j;
+            bool inside = sx >= 0 && sy >= 0 && sx < screen.w && sy < screen.h;
+            if (!inside || screen.at(sx, sy) != expected.at(i, j)) n++;
+        }
+    return n;
+}
+
+XSession::XSession() {
+    // Xvfb picks a free display itself and writes its number to the pipe.
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+               "-nolisten", "tcp", "-noreset", (char *)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    xvfbPid_ = pid;
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    name_ = ":" + number;
+    double end = now() + 10;
+    while (!display_ && now() < end) {
+        display_ = XOpenDisplay(name_.c_str());
+        if (!display_) sleepSeconds(0.05);
+    }
+}
+
+XSession::~XSession() {
+    if (gamePid_ > 0 && gameStatus_ < 0) {
+        kill(gamePid_, SIGKILL);
+        reap(gamePid_, 5);
+    }
+    if (display_) XCloseDisplay(display_);
+    if (xvfbPid_ > 0) {
+        kill(xvfbPid_, SIGTERM);
+        if (reap(xvfbPid_, 5) < 0) {
+            kill(xvfbPid_, SIGKILL);
+            reap(xvfbPid_, 5);
+        }
+    }
+    if (!errPath_.empty()) unlink(errPath_.c_str());
+}
+
+bool XSession::launch(const std::string &exe) {
+    if (!display_) return false;
+    errPath_ = tempPath();
+    gamePid_ = spawn(exe, name_.c_str(), errPath_);
+    gameStatus_ = -1;
+    return gamePid_ > 0;
+}
+
+bool XSession::waitForWindow(int w, int h, double timeout, double settle) {
+    double end = now() + timeout;
+    while (now() < end && running()) {
+        Window root = DefaultRootWindow(display_), parent, *children = nullptr;
+        unsigned n = 0;
+        bool found = false;
+        if (XQueryTree(display_, root, &root, &parent, &children, &n)) {
+            for (unsigned i = 0; i < n && !found; i++) {
+                XWindowAttributes a;
+                if (XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable &&
+                    a.width == w && a.height == h)
+                    found = true;
+            }
+            if (children) XFree(children);
+        }
+        if (found) {
+            sleepSeconds(settle);
+            return true;
+        }
+        sleepSeconds(0.05);
+    }
+    return false;
+}
+
+int XSession::waitExit(double timeout) {
+    if (gamePid_ <= 0) return -1;
+    if (gameStatus_ < 0) gameStatus_ = reap(gamePid_, timeout);
+    return gameStatus_;
+}
+
+bool XSession::running() { return gamePid_ > 0 && waitExit(0) < 0; }
+
+std::string XSession::stderrText() const { return readFile(errPath_); }
+
+Image XSession::grab(int x, int y, int w, int h) {
+    Image img;
+    XImage *xi = XGetImage(display_, DefaultRootWindow(display_), x, y, w, h, AllPlanes, ZPixmap);
+    if (!xi) return img;
+    img.w = w;
+    img.h = h;
+    img.px.reserve(w * h);
+    for (int j = 0; j < h; j++)
+        for (int i = 0; i < w; i++) {
+            unsigned long p = XGetPixel(xi, i, j);
+            img.px.push_back({int((p & xi->red_mask) >> 16), int((p & xi->green_mask) >> 8),
+                              int(p & xi->blue_mask)});
+        }
+    XDestroyImage(xi);
+    return img;
+}
+
+void XSession::keyDown(unsigned long keysym) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), True, 0);
+    XFlush(display_);
+}
+
+void XSession::keyUp(unsigned long keysym) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), False, 0);
+    XFlush(display_);
+}
+
+void XSession::holdKey(unsigned long keysym, double seconds) {
+    keyDown(keysym);
+    sleepSeconds(seconds);
+    keyUp(keysym);
+}
+
+void XSession::movePointer(int x, int y) {
+    XTestFakeMotionEvent(display_, 0, x, y, 0);
+    XFlush(display_);
+}
+
+void XSession::buttonDown(int button) {
+    XTestFakeButtonEvent(display_, button, True, 0);
+    XFlush(display_);
+}
+
+void XSession::buttonUp(int button) {
+    XTestFakeButtonEvent(display_, button, False, 0);
+    XFlush(display_);
+}
+
+int runWithoutDisplay(const std::string &exe, std::string *err, double timeout) {
+    std::string path = tempPath();
+    int pid = spawn(exe, nullptr, path);
+    int status = reap(pid, timeout);
+    if (status < 0) {
+        kill(pid, SIGKILL);
+        reap(pid, 5);
+    }
+    if (err) *err = readFile(path);
+    unlink(path.c_str());
+    return status;
+}

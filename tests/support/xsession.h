@@ -1,0 +1,74 @@
+// Test helpers for what a player sees: a game started in a real window under
+// a private Xvfb server, input sent through XTest, the screen read back.
+#pragma once
+#include <X11/keysym.h>
+
+#include <string>
+#include <vector>
+
+#include "headless.h"
+
+struct _XDisplay;
+
+// A rectangle of pixels read from the screen (or drawn by the library).
+struct Image {
+    int w = 0, h = 0;
+    std::vector<Rgb> px;
+    Rgb at(int x, int y) const { return px[y * w + x]; }
+    // Writes the image as a PPM file, to look at when a test fails.
+    void savePpm(const std::string &path) const;
+    // Number of pixels equal to c.
+    int count(Rgb c) const;
+};
+
+// The text as the library's built-in font draws it, fg on black.
+// Needs startHeadless() first.
+Image renderText(const char *text, Rgb fg);
+
+// Pixels of `expected` that differ from `screen` placed at (x, y).
+int mismatches(const Image &screen, int x, int y, const Image &expected);
+
+class XSession {
+public:
+    // Starts Xvfb on a free display, 1024x768 at 24 bits, no window manager.
+    XSession();
+    ~XSession();
+    XSession(const XSession &) = delete;
+    XSession &operator=(const XSession &) = delete;
+
+    bool ok() const { return display_ != nullptr; }
+    const std::string &displayName() const { return name_; }
+
+    // Starts the program on this display, its stderr kept aside.
+    bool launch(const std::string &exe);
+    // Waits until a top-level window of w x h is mapped, then `settle` s more.
+    bool waitForWindow(int w, int h, double timeout, double settle = 0.5);
+    // Waits for the program to end: its exit status, 128 + signal, or -1 on timeout.
+    int waitExit(double timeout);
+    bool running();
+    std::string stderrText() const;
+
+    // Reads a rectangle of the screen; the window sits at (0, 0).
+    Image grab(int x, int y, int w, int h);
+
+    void keyDown(unsigned long keysym);
+    void keyUp(unsigned long keysym);
+    // Holds a key long enough for the library's polled key state to see it.
+    void holdKey(unsigned long keysym, double seconds = 0.3);
+    void movePointer(int x, int y);
+    void buttonDown(int button);
+    void buttonUp(int button);
+
+private:
+    _XDisplay *display_ = nullptr;
+    std::string name_;
+    int xvfbPid_ = -1;
+    int gamePid_ = -1;
+    int gameStatus_ = -1;
+    std::string errPath_;
+};
+
+// Runs the program with no DISPLAY: its exit status (-1 on timeout) and stderr.
+int runWithoutDisplay(const std::string &exe, std::string *err, double timeout = 20);
+
+void sleepSeconds(double s);
