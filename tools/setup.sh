@@ -1,23 +1,34 @@
-# Installs what the build and the tests need, where missing, and builds.
-# Sourced by ./play and ./check; sets BUILD_DIR.
+# Installs what the build needs, where missing, and builds. Sourced by the
+# scripts at the top of the repository. With WITH_TESTS=1 it also installs
+# what the tests need and builds them. Sets BUILD_DIR and SUDO.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD_DIR=${BUILD_DIR:-$ROOT/build}
-PACKAGES="g++ cmake make pkg-config liballegro4-dev libgtest-dev libbenchmark-dev
-          libx11-dev libxtst-dev xvfb"
+WITH_TESTS=${WITH_TESTS:-0}
+PACKAGES="g++ cmake make pkg-config liballegro4-dev"
+if [ "$WITH_TESTS" = 1 ]; then
+  PACKAGES="$PACKAGES libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb"
+  BUILD_DIR=${BUILD_DIR:-$ROOT/build/test}
+  TESTS=ON
+else
+  BUILD_DIR=${BUILD_DIR:-$ROOT/build/play}
+  TESTS=OFF
+fi
+PACKAGES="$PACKAGES ${EXTRA_PACKAGES:-}"
 
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
 done
 if [ -n "$missing" ]; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO=sudo
   echo "Installing:$missing" >&2
   $SUDO apt-get update -qq
   # shellcheck disable=SC2086
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing >&2
 fi
 
-cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_ARGS:-} >/dev/null
+# shellcheck disable=SC2086
+cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARCADE_TESTS=$TESTS \
+  ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)" >&2

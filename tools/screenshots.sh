@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Makes the README's screenshots again: each game runs in a private Xvfb
+# server, is played for a moment through scripted input, and its window is
+# saved as docs/GAME.png.
+set -euo pipefail
+EXTRA_PACKAGES="xvfb xdotool imagemagick"
+source "$(dirname "$0")/setup.sh"
+OUT=$ROOT/docs
+mkdir -p "$OUT"
+
+Xvfb :77 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+XVFB=$!
+trap 'kill $XVFB 2>/dev/null || true' EXIT
+export DISPLAY=:77
+sleep 1
+
+hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
+
+shoot() {  # game width height script
+  local game=$1 w=$2 h=$3 script=$4
+  "$BUILD_DIR/$game/$game" & local pid=$!
+  sleep 1.5
+  $script
+  import -window root -crop "${w}x${h}+0+0" +repage "$OUT/$game.png"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  echo "$OUT/$game.png"
+}
+
+play_planetshot() {
+  xdotool mousemove 520 180
+  for _ in 1 2 3; do
+    xdotool mousedown 1; sleep 0.4; xdotool mouseup 1; sleep 0.3
+  done
+  xdotool mousedown 1; sleep 0.5
+}
+play_orbitchase() { xdotool mousemove 320 240; sleep 4; }
+play_gravwing() {
+  xdotool mousemove 600 250
+  xdotool keydown Right keydown space; sleep 1.5; xdotool keyup Right; sleep 0.5
+  xdotool keyup space
+}
+play_softland() { hold Right 0.2; hold Up 0.6; sleep 0.2; }
+
+shoot planetshot 800 600 play_planetshot
+shoot orbitchase 640 480 play_orbitchase
+shoot gravwing 800 600 play_gravwing
+shoot softland 640 480 play_softland
