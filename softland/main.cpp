@@ -1,0 +1,60 @@
+// softland: start-up, the fixed-rate main loop and exit.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "softland.h"
+
+// One line on stderr naming the program and the cause. The library's own
+// message is often empty (it gives none when it cannot reach a display), so
+// then say what can be said plainly rather than print nothing.
+static int fail(const char *what) {
+    const char *display = std::getenv("DISPLAY");
+    if (allegro_error[0])
+        std::fprintf(stderr, "softland: %s: %s\n", what, allegro_error);
+    else if (!display || !display[0])
+        std::fprintf(stderr, "softland: %s: no display found (DISPLAY is not set)\n", what);
+    else
+        std::fprintf(stderr, "softland: %s: the library gave no reason (DISPLAY is %s)\n", what,
+                     display);
+    return 1;
+}
+
+int main() {
+    if (allegro_init() != 0) return fail("cannot start the library");
+    set_color_depth(COLOUR_DEPTH);
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0) != 0)
+        return fail("cannot open the 640x480 window");
+    srand(time(NULL));
+    if (install_timer() != 0) return fail("cannot start the timers");
+    if (install_int_ex(logic_timer, BPS_TO_TIMER(LOGIC_RATE)) != 0 ||
+        install_int_ex(score_timer, BPS_TO_TIMER(SCORE_RATE)) != 0)
+        return fail("cannot start the timers");
+    if (install_keyboard() != 0) return fail("cannot read the keyboard");
+    // Fixed size, not taken from the screen.
+    BITMAP *buffer = create_bitmap(WINDOW_W, WINDOW_H);
+    if (!buffer) return fail("cannot create the 640x480 back buffer");
+
+    dude craft;
+    Lines lines;
+    for (;;) {
+        start_flight(craft, lines);
+        Outcome outcome = Outcome::None;
+        while (outcome == Outcome::None) {
+            if (key[KEY_ESC]) {
+                // Freed so that leak checkers see a clean exit.
+                destroy_bitmap(buffer);
+                return 0;
+            }
+            // Every due tick runs before the frame; one that ends the flight
+            // skips the frame and goes to its outcome screen.
+            while (logic_time > 0 && (outcome = logic_tick(craft, lines)) == Outcome::None) {
+            }
+            if (outcome != Outcome::None) break;
+            draw_frame(buffer, craft, lines);
+            show_frame(buffer);
+        }
+        announce(outcome);
+    }
+}
+END_OF_MAIN()

@@ -1,0 +1,95 @@
+// softland: set a falling lander down between two walls, upright and gently.
+// State, logic and drawing; start-up and the main loop are in main.cpp.
+#pragma once
+#include <allegro.h>
+
+#include <atomic>
+
+//------------------------------------------------------------------------------
+// Constants
+//------------------------------------------------------------------------------
+constexpr int WINDOW_W = 640;
+constexpr int WINDOW_H = 480;
+constexpr int COLOUR_DEPTH = 16;
+constexpr int LOGIC_RATE = 30;  // logic ticks per second
+constexpr int SCORE_RATE = 10;  // clock counts per second
+
+//------------------------------------------------------------------------------
+// Types
+//------------------------------------------------------------------------------
+
+// The craft.
+class dude {
+public:
+    float x;
+    float y;
+    float angle;  // heading in radians, never wrapped; -pi/2 is straight up
+    float vx;
+    float vy;     // positive downward
+    int radius;   // contact distance is radius - 2
+
+    dude() {}
+    void init();
+    void draw(BITMAP *bmp) const;
+};
+
+// The ground line and the two walls, placed from the screen size.
+struct Lines {
+    int ground_y;
+    int left_wall_x;
+    int right_wall_x;
+};
+
+// How a logic tick ended.
+enum class Outcome { None, Wall, TooFast, NotUpright, Landed };
+
+//------------------------------------------------------------------------------
+// Globals
+//------------------------------------------------------------------------------
+extern std::atomic<int> logic_time;  // logic ticks due and not yet run
+extern std::atomic<int> score_time;  // tenths of a second since the flight began
+
+extern const char *const INSTRUCTIONS;
+extern const char *const WALL_MESSAGE;
+extern const char *const TOO_FAST_MESSAGE;
+extern const char *const NOT_UPRIGHT_MESSAGE;
+extern const char *const LANDED_MESSAGE;
+
+//------------------------------------------------------------------------------
+// Timers (run on the library's timer thread: they only count)
+//------------------------------------------------------------------------------
+void logic_timer();
+void score_timer();
+
+//------------------------------------------------------------------------------
+// Init / Update
+//------------------------------------------------------------------------------
+Lines place_lines();
+// New craft, counters dropped, lines recomputed.
+void start_flight(dude &craft, Lines &lines);
+// One logic tick: contact tests, controls, physics. An outcome leaves the
+// tick before it moves the craft or consumes the due tick.
+Outcome logic_tick(dude &craft, const Lines &lines);
+// The verdict on a ground contact.
+Outcome landing_verdict(const dude &craft);
+
+//------------------------------------------------------------------------------
+// Draw
+//------------------------------------------------------------------------------
+// Text, craft and lines into the back buffer.
+void draw_frame(BITMAP *buffer, const dude &craft, const Lines &lines);
+// Copies the back buffer to the screen and clears it for the next frame.
+void show_frame(BITMAP *buffer);
+
+//------------------------------------------------------------------------------
+// Outcome screens: message over the last frame, then wait for a key
+//------------------------------------------------------------------------------
+const char *outcome_message(Outcome outcome);
+// Draws an outcome message onto the screen, centred, in red.
+void draw_message(const char *message);
+void walldie();
+void hittoohard();
+void notflatenough();
+void win();
+// Calls the outcome screen that matches a tick's outcome.
+void announce(Outcome outcome);

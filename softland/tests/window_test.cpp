@@ -1,0 +1,120 @@
+// The lander in a real window under Xvfb: a flight with no key, its outcome
+// screen and the pause before a key dismisses it, ESC, and no display.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "xsession.h"
+
+namespace {
+
+const Rgb RED{255, 0, 0};
+const Rgb GREEN{0, 255, 0};
+const char *const TOO_FAST = "You were going too fast on landing, so you exploded.  BOOM.";
+const int LEFT_WALL = 50;
+
+double now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Whether `expected` text is on screen at (x, y), the left wall's column left
+// out (it is drawn over the text).
+bool textShown(XSession &xs, int x, int y, const Image &expected) {
+    Image img = xs.grab(0, y, 640, expected.h);
+    if (img.w == 0) return false;
+    for (int j = 0; j < expected.h; j++)
+        for (int i = 0; i < expected.w; i++)
+            if (x + i != LEFT_WALL && img.at(x + i, j) != expected.at(i, j)) return false;
+    return true;
+}
+
+TEST(SoftlandWindow, NoKeyLandsTooFastAndOnlyAKeyAfterThePauseStartsANewFlight) {
+    startHeadless(32);
+    const Image message = renderText(TOO_FAST, RED);
+    const Image clockAtZero = renderText("Seconds used: 0.000000", GREEN);
+    const int messageLeft = 320 - message.w / 2;
+    auto messageShown = [&](XSession &xs) { return textShown(xs, messageLeft, 240, message); };
+
+    XSession xs;
+    ASSERT_TRUE(xs.ok());
+    ASSERT_TRUE(xs.launch(SOFTLAND_EXE));
+    ASSERT_TRUE(xs.waitForWindow(640, 480, 30, 0)) << xs.stderrText();
+    double flightStart = now();
+
+    // Each flight with no key ends the same way, so a check that a loaded
+    // machine leaves undecided is tried again on the next flight.
+    bool pauseChecked = false, newFlightSeen = false;
+    for (int flight = 0; flight < 4 && !(pauseChecked && newFlightSeen); flight++) {
+        SCOPED_TRACE(testing::Message() << "flight " << flight);
+        double lastWithout = now();
+        bool shown = false;
+        while (!shown && now() - lastWithout < 15 && xs.running()) {
+            shown = messageShown(xs);
+            if (!shown) {
+                lastWithout = now();
+                sleepSeconds(0.01);
+            }
+        }
+        ASSERT_TRUE(shown) << "no outcome message";
+        if (flight == 0) {
+            // 43 ticks of free fall at 30 a second.
+            double took = now() - flightStart;
+            EXPECT_GT(took, 0.8);
+            EXPECT_LT(took, 10.0);
+        }
+
+        // A key pressed during the 400 ms pause is dropped.
+        xs.keyDown(XK_space);
+        sleepSeconds(0.1);
+        xs.keyUp(XK_space);
+        bool pressedInPause = now() - lastWithout < 0.35;
+        bool stayed = true;
+        for (double end = now() + 1.0; now() < end && stayed; sleepSeconds(0.02))
+            stayed = messageShown(xs);
+        if (pressedInPause) {
+            EXPECT_TRUE(stayed) << "a key pressed during the pause dismissed the message";
+            pauseChecked = true;
+        }
+        if (!stayed) continue;
+
+        // A key after the pause dismisses it; the new flight's clock starts
+        // at zero (for up to a tenth of a second, so look quickly).
+        xs.keyDown(XK_space);
+        bool sawZero = false, messageGone = false;
+        for (double end = now() + 1.0; now() < end && !sawZero;) {
+            sawZero = textShown(xs, 20, 40, clockAtZero);
+            if (sawZero) messageGone = !messageShown(xs);
+        }
+        xs.keyUp(XK_space);
+        if (sawZero) {
+            EXPECT_TRUE(messageGone);
+            newFlightSeen = true;
+        }
+        flightStart = now();
+    }
+    EXPECT_TRUE(pauseChecked);
+    EXPECT_TRUE(newFlightSeen);
+    EXPECT_TRUE(xs.running());
+}
+
+TEST(SoftlandWindow, EscDuringAFlightExitsWithZero) {
+    XSession xs;
+    ASSERT_TRUE(xs.ok());
+    ASSERT_TRUE(xs.launch(SOFTLAND_EXE));
+    ASSERT_TRUE(xs.waitForWindow(640, 480, 30, 0.3)) << xs.stderrText();
+    xs.holdKey(XK_Escape, 0.3);
+    EXPECT_EQ(xs.waitExit(20), 0) << xs.stderrText();
+}
+
+TEST(SoftlandWindow, NoDisplayExitsWithOneLineOnStderr) {
+    std::string err;
+    EXPECT_EQ(runWithoutDisplay(SOFTLAND_EXE, &err), 1);
+    EXPECT_EQ(err.rfind("softland: ", 0), 0u) << err;
+    EXPECT_NE(err.find("no display found"), std::string::npos) << err;
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
+}  // namespace
