@@ -1,0 +1,65 @@
+// orbitchase: start-up, the paced main loop and the end of the game.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "orbitchase.h"
+
+// 39772 hardware ticks: 30 calls of tick() a second.
+static const long TICK_PERIOD = BPS_TO_TIMER(TICKS_PER_SECOND);
+
+// One line on stderr naming the program and the cause; the caller exits 1.
+// The library's own message may be empty, then we say so.
+static int fail(const char *what, const char *ifSilent) {
+    const char *why = allegro_error[0] ? allegro_error : ifSilent;
+    fprintf(stderr, "orbitchase: %s: %s\n", what, why);
+    return 1;
+}
+
+int main(int argc, char *argv[]) {
+    (void)argc;
+    (void)argv;
+
+    // Start-up, in this order: library, window, input, timer, world, pacing.
+    if (allegro_init() != 0)
+        return fail("cannot start the Allegro library", "no system driver available (no display?)");
+    set_color_depth(WINDOW_DEPTH);
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0) != 0 || SCREEN_W <= 0 ||
+        SCREEN_H <= 0)
+        return fail("cannot open the 640x480 window at 32 bits", "no display found");
+    if (install_keyboard() != 0)
+        return fail("cannot install the keyboard", "no reason given by the library");
+    if (install_mouse() < 0) return fail("cannot install the mouse", "no mouse found");
+    if (install_timer() != 0)
+        return fail("cannot install the timer", "no reason given by the library");
+    srand(time(NULL));
+    buffer = create_bitmap(SCREEN_W, SCREEN_H);
+    if (!buffer) return fail("cannot create the off-screen bitmap", "out of memory");
+    init_objects();
+    if (install_int_ex(tick, TICK_PERIOD) != 0) {
+        destroy_bitmap(buffer);
+        return fail("cannot start the tick timer", "no reason given by the library");
+    }
+
+    // One tick and one frame per pass: a slow pass makes the next ones run
+    // back to back, never skipping a frame.
+    for (;;) {
+        if (key[KEY_ESC]) {
+            destroy_bitmap(buffer);
+            return 0;
+        }
+        while (timer <= 0) rest(1);
+        timer--;
+        logic();
+        draw(buffer);
+        blit(buffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+        clear_to_color(buffer, 0);
+        if (timeleft < 0) break;
+    }
+
+    // The clock ran out: hold the last frame, then end.
+    rest(FINAL_PAUSE_MS);
+    destroy_bitmap(buffer);
+    return 0;
+}
+END_OF_MAIN()

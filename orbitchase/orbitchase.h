@@ -1,0 +1,51 @@
+// orbitchase: eighteen bodies pull on one another; the player steers one of
+// them towards the pointer and scores by staying close to the goal, a body of
+// negative mass that pushes it away. One game lasts 900 ticks.
+#pragma once
+#include <allegro.h>
+
+#include <atomic>
+#include <list>
+
+// Window and pacing, used by the start-up in main.cpp.
+constexpr int WINDOW_W = 640;
+constexpr int WINDOW_H = 480;
+constexpr int WINDOW_DEPTH = 32;
+constexpr int TICKS_PER_SECOND = 30;
+constexpr int GAME_TICKS = 900;        // timeleft at the start
+constexpr int FINAL_PAUSE_MS = 4000;   // the last frame stays this long
+
+// One body. x/y in pixels, velocities in pixels per tick; ax/ay hold the sum
+// of every pull received since the last bounce in that axis.
+struct object {
+    float x, y;
+    float vx, vy;
+    float ax, ay;
+    float mass;   // negative for the goal
+    int color;    // made with makecol at creation
+};
+
+// World state. The list never moves its elements, so player and goal stay
+// valid for as long as it lives.
+extern std::list<object> objects;
+extern object *player;   // the 17th body
+extern object *goal;     // the 18th and last
+extern float score;
+extern int timeleft;     // ticks left; the game ends once it is below 0
+
+// Frame state shared with the main loop.
+extern BITMAP *buffer;
+extern std::atomic<int> timer;   // ticks due, counted by the timer thread
+
+// A random float from 0 to 1, both ends included.
+float frand();
+// Fills the empty list with the 16 bodies, the player and the goal. Needs
+// the random generator seeded and a non-zero screen size.
+void init_objects();
+// One simulation tick: moves, bounces and pulls every body, steers the
+// player towards the pointer, adds to the score and counts the clock down.
+void logic();
+// Draws one frame of the current state into bmp.
+void draw(BITMAP *bmp);
+// Timer callback: counts one tick due, nothing else.
+void tick();
