@@ -8,6 +8,11 @@
 // 39772 hardware ticks: 30 calls of tick() a second.
 static const long TICK_PERIOD = BPS_TO_TIMER(TICKS_PER_SECOND);
 
+// Set by the window's close button (on the library's own thread); the loop
+// tests it beside ESC.
+static std::atomic<bool> close_requested{false};
+static void request_close() { close_requested = true; }
+
 // One line on stderr naming the program and the cause; the caller exits 1.
 // The library's own message may be empty, then we say so.
 static int fail(const char *what, const char *ifSilent) {
@@ -27,6 +32,7 @@ int main(int argc, char *argv[]) {
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0) != 0 || SCREEN_W <= 0 ||
         SCREEN_H <= 0)
         return fail("cannot open the 640x480 window at 32 bits", "no display found");
+    set_close_button_callback(request_close);
     if (install_keyboard() != 0)
         return fail("cannot install the keyboard", "no reason given by the library");
     if (install_mouse() < 0) return fail("cannot install the mouse", "no mouse found");
@@ -44,7 +50,7 @@ int main(int argc, char *argv[]) {
     // One tick and one frame per pass: a slow pass makes the next ones run
     // back to back, never skipping a frame.
     for (;;) {
-        if (key[KEY_ESC]) {
+        if (key[KEY_ESC] || close_requested) {
             destroy_bitmap(buffer);
             return 0;
         }

@@ -25,6 +25,7 @@ int main() {
     set_color_depth(COLOUR_DEPTH);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0) != 0)
         return fail("cannot open the 640x480 window");
+    set_close_button_callback(request_close);
     srand(time(NULL));
     if (install_timer() != 0) return fail("cannot start the timers");
     if (install_int_ex(logic_timer, BPS_TO_TIMER(LOGIC_RATE)) != 0 ||
@@ -41,7 +42,7 @@ int main() {
         start_flight(craft, lines);
         Outcome outcome = Outcome::None;
         while (outcome == Outcome::None) {
-            if (key[KEY_ESC]) {
+            if (key[KEY_ESC] || close_requested) {
                 // Freed so that leak checkers see a clean exit.
                 destroy_bitmap(buffer);
                 return 0;
@@ -55,6 +56,10 @@ int main() {
             show_frame(buffer);
         }
         announce(outcome);
+        if (close_requested) {
+            destroy_bitmap(buffer);
+            return 0;
+        }
     }
 }
 END_OF_MAIN()

@@ -32,6 +32,7 @@ constexpr int CLOCK_Y = 40;
 constexpr double CLOCK_COUNTS_PER_SECOND = 10.0;
 constexpr int TRANSPARENT = -1;
 constexpr int PAUSE_MS = 400;             // keys typed before this is over are dropped
+constexpr int KEY_POLL_MS = 1;            // while waiting for a key or a close
 }  // namespace
 
 //------------------------------------------------------------------------------
@@ -39,6 +40,7 @@ constexpr int PAUSE_MS = 400;             // keys typed before this is over are 
 //------------------------------------------------------------------------------
 std::atomic<int> logic_time{0};
 std::atomic<int> score_time{0};
+std::atomic<bool> close_requested{false};
 
 const char *const INSTRUCTIONS =
     "Try to land your spaceship facing up, and gently, as quickly as possible.";
@@ -55,6 +57,7 @@ const char *const LANDED_MESSAGE = "Cool -- you landed successfully!";
 //------------------------------------------------------------------------------
 void logic_timer() { logic_time++; }
 void score_timer() { score_time++; }
+void request_close() { close_requested = true; }
 
 //------------------------------------------------------------------------------
 // Init
@@ -175,6 +178,10 @@ static void show_outcome(const char *message) {
     while (keypressed()) readkey();
     rest(PAUSE_MS);
     clear_keybuf();
+    while (!keypressed()) {
+        if (close_requested) return;
+        rest(KEY_POLL_MS);
+    }
     readkey();
 }
 

@@ -48,6 +48,7 @@ enum class Outcome { None, Wall, TooFast, NotUpright, Landed };
 //------------------------------------------------------------------------------
 extern std::atomic<int> logic_time;  // logic ticks due and not yet run
 extern std::atomic<int> score_time;  // tenths of a second since the flight began
+extern std::atomic<bool> close_requested;  // the window's close button was pressed
 
 extern const char *const INSTRUCTIONS;
 extern const char *const WALL_MESSAGE;
@@ -60,6 +61,8 @@ extern const char *const LANDED_MESSAGE;
 //------------------------------------------------------------------------------
 void logic_timer();
 void score_timer();
+// Close-button callback (runs on the library's own thread): only flags.
+void request_close();
 
 //------------------------------------------------------------------------------
 // Init / Update
@@ -91,5 +94,6 @@ void walldie();
 void hittoohard();
 void notflatenough();
 void win();
-// Calls the outcome screen that matches a tick's outcome.
+// Calls the outcome screen that matches a tick's outcome. Each returns on a
+// key press, or at once when the window is asked to close.
 void announce(Outcome outcome);

@@ -106,6 +106,14 @@ TEST(Window, EscapeHeldAtStartEndsAtOnce) {
     EXPECT_EQ(x.stderrText(), "");
 }
 
+TEST(Window, CloseButtonEndsAtOnce) {
+    XSession x;
+    start(x);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(x.closeWindow());
+    EXPECT_EQ(x.waitExit(20), 0) << x.stderrText();
+}
+
 // 901 ticks at 30 a second, then the last frame (0 seconds) held for four
 // seconds, then a normal exit.
 TEST(Window, WholeGameEndsByItselfAfterTheFinalPause) {

@@ -108,6 +108,20 @@ TEST(SoftlandWindow, EscDuringAFlightExitsWithZero) {
     EXPECT_EQ(xs.waitExit(20), 0) << xs.stderrText();
 }
 
+// The window's close button ends the program during a flight and while an
+// outcome screen waits for its key (a flight with no key ends in ~1.4 s).
+TEST(SoftlandWindow, CloseButtonExitsWithZeroInFlightAndOnAnOutcomeScreen) {
+    for (double wait : {0.2, 4.0}) {
+        SCOPED_TRACE(testing::Message() << "closed after " << wait << " s");
+        XSession xs;
+        ASSERT_TRUE(xs.ok());
+        ASSERT_TRUE(xs.launch(SOFTLAND_EXE));
+        ASSERT_TRUE(xs.waitForWindow(640, 480, 30, wait)) << xs.stderrText();
+        ASSERT_TRUE(xs.closeWindow());
+        EXPECT_EQ(xs.waitExit(20), 0) << xs.stderrText();
+    }
+}
+
 TEST(SoftlandWindow, NoDisplayExitsWithOneLineOnStderr) {
     std::string err;
     EXPECT_EQ(runWithoutDisplay(SOFTLAND_EXE, &err), 1);

@@ -175,28 +175,49 @@ bool XSession::launch(const std::string &exe) {
     return gamePid_ > 0;
 }
 
+// A mapped top-level window of w x h, or 0.
+unsigned long XSession::findWindow(int w, int h) {
+    Window root = DefaultRootWindow(display_), parent, *children = nullptr, found = 0;
+    unsigned n = 0;
+    if (XQueryTree(display_, root, &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n && !found; i++) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable &&
+                a.width == w && a.height == h)
+                found = children[i];
+        }
+        if (children) XFree(children);
+    }
+    return found;
+}
+
 bool XSession::waitForWindow(int w, int h, double timeout, double settle) {
     double end = now() + timeout;
     while (now() < end && running()) {
-        Window root = DefaultRootWindow(display_), parent, *children = nullptr;
-        unsigned n = 0;
-        bool found = false;
-        if (XQueryTree(display_, root, &root, &parent, &children, &n)) {
-            for (unsigned i = 0; i < n && !found; i++) {
-                XWindowAttributes a;
-                if (XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable &&
-                    a.width == w && a.height == h)
-                    found = true;
-            }
-            if (children) XFree(children);
-        }
-        if (found) {
+        if (findWindow(w, h)) {
+            windowW_ = w;
+            windowH_ = h;
             sleepSeconds(settle);
             return true;
         }
         sleepSeconds(0.05);
     }
     return false;
+}
+
+bool XSession::closeWindow() {
+    Window win = findWindow(windowW_, windowH_);
+    if (!win) return false;
+    XEvent ev = {};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = win;
+    ev.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = (long)XInternAtom(display_, "WM_DELETE_WINDOW", False);
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, win, False, NoEventMask, &ev);
+    XFlush(display_);
+    return true;
 }
 
 int XSession::waitExit(double timeout) {

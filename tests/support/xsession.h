@@ -58,13 +58,17 @@ public:
     void movePointer(int x, int y);
     void buttonDown(int button);
     void buttonUp(int button);
+    // Asks the game's window to close, as its title bar's close button does.
+    bool closeWindow();
 
 private:
+    unsigned long findWindow(int w, int h);
     _XDisplay *display_ = nullptr;
     std::string name_;
     int xvfbPid_ = -1;
     int gamePid_ = -1;
     int gameStatus_ = -1;
+    int windowW_ = 0, windowH_ = 0;
     std::string errPath_;
 };
 
