@@ -1,0 +1,308 @@
+#include "gravwing.h"
+
+#include <cmath>
+#include <cstdlib>
+
+//------------------------------------------------------------------------------
+// Constants of the tick and of the drawing
+//------------------------------------------------------------------------------
+namespace {
+constexpr double PLAYER_START_X = 400.0;
+constexpr double PLAYER_START_Y = 300.0;
+constexpr double PLAYER_START_MASS = 1.0;
+constexpr int PURSUER_CHANNEL_MIN = 128;    // pursuers are light: each channel 128..255
+constexpr int PURSUER_CHANNEL_SPAN = 128;
+constexpr int WELL_MASS_SPAN = 1000;        // well mass 10..1009
+constexpr double WELL_MASS_MIN = 10.0;
+constexpr double WELL_RADIUS_DIVISOR = 10.0;
+
+constexpr double THRUST = 0.2;
+constexpr double PLAYER_BULLET_SPEED = 5.0;
+constexpr double BULLET_PUSH = 12.0;        // knock-back of any bullet hitting a pursuer
+constexpr int BULLET_LIFE = 300;
+constexpr double PURSUIT_ACCEL = 0.01;
+constexpr double PURSUER_MAX_SPEED = 5.0;
+constexpr double PURSUER_MAX_SPEED2 = 25.0;
+constexpr double PURSUER_BULLET_SPEED = 7.0;
+constexpr int VOLLEY_PERIOD = 30;
+constexpr double HIT_DISTANCE2 = 25.0;      // a hit within 5 units
+constexpr double HIT_MASS = 0.1;            // added to the player per enemy hit
+
+// Where the walls put the player's ship back.
+constexpr double WALL_MIN_X = 0.1;
+constexpr double WALL_MAX_X = 1599.9;
+constexpr double WALL_MIN_Y = 0.1;
+constexpr double WALL_MAX_Y = 1199.9;
+
+constexpr double SHIP_SIZE = 5.0;           // vertices lie on a circle of this radius
+constexpr double SHIP_WING_ANGLE = 2.3562;  // about 135 degrees from the nose
+constexpr int POINTER_RING_RADIUS = 5;
+}  // namespace
+
+//------------------------------------------------------------------------------
+// Globals
+//------------------------------------------------------------------------------
+GravObj objs[MAX_OBJS];
+Ship ships[MAX_SHIPS];
+Bullet buls[MAX_BULLETS];
+double camera_x = 0.0, camera_y = 0.0;
+double G = 1.0;
+std::atomic<int> logic{0};
+int volley_timer = VOLLEY_PERIOD;
+BITMAP *buffer = nullptr;
+
+void Inc_logic() { logic++; }
+
+//------------------------------------------------------------------------------
+// Init
+//------------------------------------------------------------------------------
+void InitGame() {
+    // Start from the records' own defaults, so a second set-up starts clean.
+    for (GravObj &o : objs) o = GravObj();
+    for (Ship &s : ships) s = Ship();
+    for (Bullet &b : buls) b = Bullet();
+
+    Ship &player = ships[0];
+    player.alive = true;
+    player.x = PLAYER_START_X;
+    player.y = PLAYER_START_Y;
+    player.color = makecol32(255, 0, 0);
+    player.mass = PLAYER_START_MASS;
+
+    // Pursuers at whole-number places inside the arena; the random numbers
+    // are drawn x, y, then blue, green, red.
+    for (int i = 1; i < MAX_SHIPS; i++) {
+        Ship &s = ships[i];
+        s.alive = true;
+        s.x = rand() % int(ARENA_W);
+        s.y = rand() % int(ARENA_H);
+        int blue = PURSUER_CHANNEL_MIN + rand() % PURSUER_CHANNEL_SPAN;
+        int green = PURSUER_CHANNEL_MIN + rand() % PURSUER_CHANNEL_SPAN;
+        int red = PURSUER_CHANNEL_MIN + rand() % PURSUER_CHANNEL_SPAN;
+        s.color = makecol32(red, green, blue);
+        s.mass = 0.0;
+    }
+
+    volley_timer = VOLLEY_PERIOD;
+
+    // Wells in a field twice the screen's size centred on the arena's
+    // top-left corner: most lie outside the arena and still pull.
+    for (GravObj &o : objs) {
+        o.alive = true;
+        o.mass = (rand() % WELL_MASS_SPAN) * 1000.0 / 1000.0 + WELL_MASS_MIN;
+        o.radius = o.mass / WELL_RADIUS_DIVISOR;
+        o.x = rand() % (2 * SCREEN_W) - SCREEN_W;
+        o.y = rand() % (2 * SCREEN_H) - SCREEN_H;
+    }
+
+    camera_x = 0.0;
+    camera_y = 0.0;
+}
+
+//------------------------------------------------------------------------------
+// Update
+//------------------------------------------------------------------------------
+namespace {
+// The first free slot of the pool, or null when all are in use.
+Bullet *takeBullet() {
+    for (Bullet &b : buls)
+        if (!b.alive) return &b;
+    return nullptr;
+}
+
+// Walls: the player's ship bounces off at a whole-number speed, a pursuer
+// that crosses an edge is out of the game.
+void applyWalls(Ship &s, bool isPlayer) {
+    if (s.x < 0) {
+        if (isPlayer) {
+            s.x = WALL_MIN_X;
+            s.vx = std::abs(int(s.vx));
+        } else {
+            s.alive = false;
+        }
+    }
+    if (s.y < 0) {
+        if (isPlayer) {
+            s.y = WALL_MIN_Y;
+            s.vy = std::abs(int(s.vy));
+        } else {
+            s.alive = false;
+        }
+    }
+    if (s.x > ARENA_W) {
+        if (isPlayer) {
+            s.x = WALL_MAX_X;
+            s.vx = -std::abs(int(s.vx));
+        } else {
+            s.alive = false;
+        }
+    }
+    if (s.y > ARENA_H) {
+        if (isPlayer) {
+            s.y = WALL_MAX_Y;
+            s.vy = -std::abs(int(s.vy));
+        } else {
+            s.alive = false;
+        }
+    }
+}
+}  // namespace
+
+void UpdateGame() {
+    Ship &player = ships[0];
+
+    // Thrust acts on the ship's velocity even after the ship is lost.
+    if (key[KEY_LEFT] || key[KEY_A]) player.vx -= THRUST;
+    if (key[KEY_RIGHT] || key[KEY_D]) player.vx += THRUST;
+    if (key[KEY_UP] || key[KEY_W]) player.vy -= THRUST;
+    if (key[KEY_DOWN] || key[KEY_S]) player.vy += THRUST;
+
+    // One shot per tick towards the pointer's world position.
+    if (key[KEY_SPACE] || (mouse_b & 1)) {
+        Bullet *b = takeBullet();
+        if (b) {
+            double a = atan2(mouse_y + camera_y - player.y, mouse_x + camera_x - player.x);
+            b->alive = true;
+            b->owner = 0;
+            b->x = player.x;
+            b->y = player.y;
+            b->life = BULLET_LIFE;
+            b->vx = cos(a) * PLAYER_BULLET_SPEED + player.vx;
+            b->vy = sin(a) * PLAYER_BULLET_SPEED + player.vy;
+            b->push_x = cos(a) * BULLET_PUSH;
+            b->push_y = sin(a) * BULLET_PUSH;
+        }
+    }
+
+    volley_timer -= 1;
+
+    // Ships: move, walls, then one pull and (for pursuers) one pursuit step
+    // per well slot.
+    for (int i = 0; i < MAX_SHIPS; i++) {
+        Ship &s = ships[i];
+        if (!s.alive) continue;
+        s.x += s.vx;
+        s.y += s.vy;
+        applyWalls(s, i == 0);
+
+        for (int j = 0; j < MAX_OBJS; j++) {
+            const GravObj &o = objs[j];
+            if (o.alive) {
+                double d2 = (s.x - o.x) * (s.x - o.x) + (s.y - o.y) * (s.y - o.y);
+                // Dead on a well's centre there is no direction to pull in,
+                // and m / 0 would turn the velocity into inf or NaN for good.
+                if (d2 > 0.0) {
+                    double a = atan2(o.y - s.y, o.x - s.x);
+                    double f = s.mass * o.mass * G / d2;
+                    s.vx += cos(a) * f;
+                    s.vy += sin(a) * f;
+                }
+                if (i == 0 && d2 < o.radius * o.radius) s.alive = false;
+            }
+            // Pursuers take a step for every slot, live well or not, so a
+            // pursuer chases sixteen times per tick.
+            if (i > 0) {
+                double a = atan2(player.y - s.y, player.x - s.x);
+                s.vx += cos(a) * PURSUIT_ACCEL;
+                s.vy += sin(a) * PURSUIT_ACCEL;
+                if (s.vx * s.vx + s.vy * s.vy > PURSUER_MAX_SPEED2) {
+                    double b = atan2(s.vy, s.vx);
+                    s.vx = cos(b) * PURSUER_MAX_SPEED;
+                    s.vy = sin(b) * PURSUER_MAX_SPEED;
+                }
+                if (volley_timer <= 0) {
+                    Bullet *bul = takeBullet();
+                    if (bul) {
+                        bul->alive = true;
+                        bul->owner = i;
+                        bul->x = s.x;
+                        bul->y = s.y;
+                        bul->life = BULLET_LIFE;
+                        bul->vx = cos(a) * PURSUER_BULLET_SPEED;
+                        bul->vy = sin(a) * PURSUER_BULLET_SPEED;
+                        // Pushes another pursuer it hits along its flight,
+                        // as the player's bullets do.
+                        bul->push_x = cos(a) * BULLET_PUSH;
+                        bul->push_y = sin(a) * BULLET_PUSH;
+                    }
+                }
+            }
+        }
+    }
+
+    if (volley_timer == 0) volley_timer = VOLLEY_PERIOD;
+
+    // Bullets fly straight through wells, walls and each other; one bullet
+    // may hit several ships in the tick it ends.
+    for (Bullet &b : buls) {
+        if (!b.alive) continue;
+        b.x += b.vx;
+        b.y += b.vy;
+        b.life -= 1;
+        if (b.life <= 0) b.alive = false;
+        for (int j = 0; j < MAX_SHIPS; j++) {
+            Ship &s = ships[j];
+            if (!s.alive || j == b.owner) continue;
+            double d2 = (s.x - b.x) * (s.x - b.x) + (s.y - b.y) * (s.y - b.y);
+            if (d2 <= HIT_DISTANCE2) {
+                b.alive = false;
+                if (j == 0) {
+                    s.mass += HIT_MASS;
+                } else {
+                    s.vx += b.push_x;
+                    s.vy += b.push_y;
+                }
+            }
+        }
+    }
+
+    // The camera centres the player's ship; once it is lost it stays put.
+    camera_x = player.x - SCREEN_W / 2;
+    camera_y = player.y - SCREEN_H / 2;
+}
+
+//------------------------------------------------------------------------------
+// Draw
+//------------------------------------------------------------------------------
+void DrawGame() {
+    clear_to_color(buffer, 0);
+
+    // Wells.
+    const int yellow = makecol32(255, 255, 0);
+    for (const GravObj &o : objs) {
+        if (!o.alive) continue;
+        circlefill(buffer, int(o.x - camera_x), int(o.y - camera_y), int(o.radius), yellow);
+    }
+
+    // Ships: arrow-heads pointing along their velocity.
+    for (const Ship &s : ships) {
+        if (!s.alive) continue;
+        double h = atan2(s.vy, s.vx);
+        double t1 = h + SHIP_WING_ANGLE;
+        double t2 = h - SHIP_WING_ANGLE;
+        triangle(buffer,
+                 int(cos(h) * SHIP_SIZE + s.x - camera_x), int(sin(h) * SHIP_SIZE + s.y - camera_y),
+                 int(cos(t1) * SHIP_SIZE + s.x - camera_x), int(sin(t1) * SHIP_SIZE + s.y - camera_y),
+                 int(cos(t2) * SHIP_SIZE + s.x - camera_x), int(sin(t2) * SHIP_SIZE + s.y - camera_y),
+                 s.color);
+    }
+
+    // Bullets, one pixel each whoever fired them.
+    const int green = makecol32(0, 255, 0);
+    for (const Bullet &b : buls) {
+        if (!b.alive) continue;
+        putpixel(buffer, int(b.x - camera_x), int(b.y - camera_y), green);
+    }
+
+    // The arena's edges, each across the whole screen.
+    const int white = makecol32(255, 255, 255);
+    vline(buffer, int(-camera_x), 0, SCREEN_H, white);
+    vline(buffer, int(ARENA_W - camera_x), 0, SCREEN_H, white);
+    hline(buffer, 0, int(-camera_y), SCREEN_W, white);
+    hline(buffer, 0, int(ARENA_H - camera_y), SCREEN_W, white);
+
+    // The pointer ring, over everything.
+    circle(buffer, mouse_x, mouse_y, POINTER_RING_RADIUS, makecol32(255, 0, 0));
+}
+
+void ShowFrame() { blit(buffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H); }

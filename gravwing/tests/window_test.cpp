@@ -1,0 +1,181 @@
+// gravwing in a real window under Xvfb: what the first frames show, firing,
+// flying, ESC, and a start without a display.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "xsession.h"
+
+namespace {
+
+const Rgb RED{255, 0, 0};
+const Rgb GREEN{0, 255, 0};
+const Rgb WHITE{255, 255, 255};
+constexpr int W = 800, H = 600;
+
+// Column of a white line across the whole height (the pointer ring may cover
+// a few of its pixels), or -1.
+int fullColumn(const Image &img, int from, int to) {
+    for (int x = from; x < to; x++) {
+        int n = 0;
+        for (int y = 0; y < img.h; y++) n += img.at(x, y) == WHITE;
+        if (n >= img.h - 12) return x;
+    }
+    return -1;
+}
+
+int fullRow(const Image &img, int from, int to) {
+    for (int y = from; y < to; y++) {
+        int n = 0;
+        for (int x = 0; x < img.w; x++) n += img.at(x, y) == WHITE;
+        if (n >= img.w - 12) return y;
+    }
+    return -1;
+}
+
+bool ringAt(const Image &img, int x, int y) {
+    return img.at(x + 5, y) == RED && img.at(x - 5, y) == RED && img.at(x, y + 5) == RED &&
+           img.at(x, y - 5) == RED;
+}
+
+// The player's ship drawn at the screen's centre, i.e. not lost to a well.
+bool shipAtCentre(const Image &img) {
+    int n = 0;
+    for (int y = 296; y <= 304; y++)
+        for (int x = 395; x <= 406; x++) n += img.at(x, y) == RED;
+    return n >= 10;
+}
+
+// Starts the game; with `needShip`, starts it again (with a new seed, a
+// second later) while a well has swallowed the ship at once.
+bool start(XSession &x, bool needShip) {
+    for (int attempt = 0; attempt < 4; attempt++) {
+        if (!x.launch(GAME_EXE) || !x.waitForWindow(W, H, 60, 0.3)) return false;
+        if (!needShip || shipAtCentre(x.grab(0, 0, W, H))) return true;
+        x.holdKey(XK_Escape);
+        if (x.waitExit(30) != 0) return false;
+        sleepSeconds(1.1);
+    }
+    return false;
+}
+
+void endWithEsc(XSession &x) {
+    x.holdKey(XK_Escape);
+    EXPECT_EQ(x.waitExit(30), 0) << x.stderrText();
+}
+
+// The view starts on the arena's top-left corner: both edges run across the
+// screen near its top and left borders, and the red ring follows the pointer.
+// The wells may drag the ship off within a few ticks, so the very first drawn
+// frame is read; with an unlucky seed (taken from the clock) the game is
+// started again a second later.
+TEST(GravwingWindow, FirstFramesShowTheTopLeftEdgesAndThePointerRing) {
+    XSession x;
+    ASSERT_TRUE(x.ok());
+    int col = -1, row = -1;
+    for (int attempt = 0; attempt < 3 && (col < 0 || row < 0); attempt++) {
+        if (attempt > 0) {
+            x.holdKey(XK_Escape);
+            ASSERT_EQ(x.waitExit(30), 0);
+            sleepSeconds(1.1);
+        }
+        ASSERT_TRUE(x.launch(GAME_EXE));
+        ASSERT_TRUE(x.waitForWindow(W, H, 60, 0.0));
+        Image first;
+        for (int i = 0; i < 500; i++) {
+            first = x.grab(0, 0, W, H);
+            if (first.count(Rgb{0, 0, 0}) < W * H) break;
+        }
+        col = fullColumn(first, 0, 21);
+        row = fullRow(first, 0, 21);
+        if (col < 0 || row < 0) first.savePpm("gravwing-first-frame.ppm");
+    }
+    EXPECT_GE(col, 0) << "no left edge";
+    EXPECT_GE(row, 0) << "no top edge";
+
+    bool ring = false;
+    for (int i = 0; i < 40 && !ring; i++) {
+        x.movePointer(600 + i % 2, 450);
+        sleepSeconds(0.2);
+        ring = ringAt(x.grab(0, 0, W, H), 600 + i % 2, 450);
+    }
+    EXPECT_TRUE(ring) << "no red ring at the pointer";
+    endWithEsc(x);
+}
+
+// Runs `body` on a started game whose ship is alive; `body` returns false
+// when a well swallowed the ship midway and the game must be played again.
+template <class Body>
+bool playWithShip(XSession &x, Body body) {
+    for (int attempt = 0; attempt < 4; attempt++) {
+        if (attempt > 0) {
+            x.holdKey(XK_Escape);
+            if (x.waitExit(30) != 0) return false;
+            sleepSeconds(1.1);  // a new seed
+        }
+        if (!start(x, true)) return false;
+        if (body()) return true;
+    }
+    return false;
+}
+
+// Holding Space with the pointer right of the ship fires a row of green
+// bullets from the centre towards it.
+TEST(GravwingWindow, HoldingSpaceFiresALineOfGreenBullets) {
+    XSession x;
+    ASSERT_TRUE(x.ok());
+    int green = 0;
+    bool played = playWithShip(x, [&] {
+        x.movePointer(701, 300);
+        sleepSeconds(0.1);
+        x.movePointer(700, 300);
+        sleepSeconds(0.3);
+        x.holdKey(XK_space, 0.6);
+        Image img = x.grab(0, 0, W, H);
+        if (!shipAtCentre(img)) return false;
+        green = 0;
+        for (int y = 290; y <= 310; y++)
+            for (int px = 405; px < 690; px++) green += img.at(px, y) == GREEN;
+        if (green < 5) img.savePpm("gravwing-space.ppm");
+        return true;
+    });
+    ASSERT_TRUE(played);
+    EXPECT_GE(green, 5);
+    endWithEsc(x);
+}
+
+// Thrusting left carries the ship, and the view, left: the ship stays at the
+// centre while the arena's left edge moves right across the screen.
+TEST(GravwingWindow, HeldArrowKeysMoveTheView) {
+    XSession x;
+    ASSERT_TRUE(x.ok());
+    int before = -1, after = -1;
+    bool played = playWithShip(x, [&] {
+        x.movePointer(700, 500);
+        before = fullColumn(x.grab(0, 0, W, H), 0, W / 2);
+        x.keyDown(XK_Left);
+        bool lost = false;
+        after = -1;
+        for (int i = 0; i < 40 && after < before + 10 && !lost; i++) {
+            sleepSeconds(0.1);
+            Image img = x.grab(0, 0, W, H);
+            lost = !shipAtCentre(img);
+            after = fullColumn(img, 0, W / 2);
+        }
+        x.keyUp(XK_Left);
+        return !lost;
+    });
+    ASSERT_TRUE(played);
+    EXPECT_GE(after, before + 10) << "left edge at " << before << " then " << after;
+    endWithEsc(x);
+}
+
+TEST(GravwingWindow, WithoutADisplayExitsWithOneLine) {
+    std::string err;
+    EXPECT_EQ(runWithoutDisplay(GAME_EXE, &err), 1);
+    EXPECT_EQ(err.rfind("gravwing: ", 0), 0u) << err;
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
+}  // namespace
