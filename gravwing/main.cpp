@@ -7,6 +7,11 @@
 #include "gravwing.h"
 
 namespace {
+// Set by the window's close button (on the library's own thread); the loop
+// tests it beside ESC.
+std::atomic<bool> close_requested{false};
+void request_close() { close_requested = true; }
+
 // One line on stderr naming the program and the cause, then exit status 1.
 // The library often gives no reason when there is no display at all.
 void fail(const char *what) {
@@ -34,6 +39,7 @@ int main() {
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0) != 0 || SCREEN_W <= 0 ||
         SCREEN_H <= 0)
         fail("cannot open the 800x600 window");
+    set_close_button_callback(request_close);
     buffer = create_bitmap(SCREEN_W, SCREEN_H);
     if (!buffer) fail("cannot create the 800x600 back buffer");
     clear_to_color(buffer, 0);  // shown until the first tick has drawn a frame
@@ -42,7 +48,7 @@ int main() {
 
     // At most one tick, and its frame, per pass; the frame is shown on every
     // pass, as fast as the loop runs.
-    while (!key[KEY_ESC]) {
+    while (!key[KEY_ESC] && !close_requested) {
         if (logic > 0) {
             UpdateGame();
             DrawGame();

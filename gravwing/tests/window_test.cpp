@@ -170,6 +170,14 @@ TEST(GravwingWindow, HeldArrowKeysMoveTheView) {
     endWithEsc(x);
 }
 
+TEST(GravwingWindow, CloseButtonExitsWithZero) {
+    XSession x;
+    ASSERT_TRUE(x.ok());
+    ASSERT_TRUE(start(x, false)) << x.stderrText();
+    ASSERT_TRUE(x.closeWindow());
+    EXPECT_EQ(x.waitExit(30), 0) << x.stderrText();
+}
+
 TEST(GravwingWindow, WithoutADisplayExitsWithOneLine) {
     std::string err;
     EXPECT_EQ(runWithoutDisplay(GAME_EXE, &err), 1);
