@@ -44,7 +44,8 @@ TEST(GravwingSoak, AnHourOfRandomPlayStaysFiniteAndInsideThePool) {
         UpdateGame();
 
         for (const Ship &s : ships) {
-            if (s.alive) ASSERT_TRUE(finite(s.x, s.y, s.vx, s.vy) && std::isfinite(s.mass)) << t;
+            if (!s.alive) continue;
+            ASSERT_TRUE(finite(s.x, s.y, s.vx, s.vy) && std::isfinite(s.mass)) << t;
         }
         int live = 0;
         for (const Bullet &b : buls)
