@@ -169,6 +169,7 @@ XSession::~XSession() {
 
 bool XSession::launch(const std::string &exe) {
     if (!display_) return false;
+    if (!errPath_.empty()) unlink(errPath_.c_str());
     errPath_ = tempPath();
     gamePid_ = spawn(exe, name_.c_str(), errPath_);
     gameStatus_ = -1;

@@ -1,0 +1,280 @@
+// Drawing of planetshot on memory bitmaps, read back pixel by pixel.
+#include <gtest/gtest.h>
+
+#include "headless.h"
+#include "planetshot.h"
+#include "xsession.h"
+
+namespace {
+
+const Rgb WHITE{255, 255, 255};
+const Rgb RED{255, 0, 0};
+const Rgb BLACK{0, 0, 0};
+const Rgb YELLOW{255, 255, 0};
+const Rgb PLANET_BLUE{0, 0, 200};
+const Rgb HIGHLIGHT{20, 20, 230};
+const Rgb SHOT_CORE{255, 255, 127};
+const Rgb MAGENTA{255, 0, 255};
+const Rgb CLOCK_GREEN{0, 200, 0};
+
+// A backdrop that no object uses, so that untouched pixels show.
+const Rgb BACKDROP{0, 96, 48};
+
+class Draw : public ::testing::Test {
+protected:
+    void SetUp() override { useDepth(32); }
+    void TearDown() override {
+        unloadGame();
+        destroy_bitmap(buffer);
+        buffer = nullptr;
+        releaseInput();
+    }
+    void useDepth(int depth) {
+        startHeadless(depth);
+        if (depth == 8) select_palette(default_palette);
+        if (buffer) destroy_bitmap(buffer);
+        buffer = create_bitmap(WINDOW_WIDTH, WINDOW_HEIGHT);
+        clear_to_color(buffer, makecol(BACKDROP.r, BACKDROP.g, BACKDROP.b));
+    }
+    Rgb at(int x, int y) { return pixelAt(buffer, x, y); }
+};
+
+TEST_F(Draw, TargetRingsAreTwoPixelsWideWhiteOutsideOnAnOpaqueBlackSquare) {
+    struct Case {
+        int r;
+        std::vector<Rgb> fromCentre; // colours at distance 0 .. r along +x
+    } cases[] = {
+        {10, {WHITE, WHITE, WHITE, RED, RED, WHITE, WHITE, RED, RED, WHITE, WHITE}},
+        {5, {WHITE, WHITE, RED, RED, WHITE, WHITE}},
+        {1, {WHITE, WHITE}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.r);
+        clear_to_color(buffer, makecol(BACKDROP.r, BACKDROP.g, BACKDROP.b));
+        Target t(100.9f, 200.6f, c.r); // drawn at the truncated centre (100, 200)
+        t.draw();
+        ASSERT_EQ(t.image->w, 2 * c.r + 1);
+        for (int d = 0; d <= c.r; d++) {
+            EXPECT_EQ(at(100 + d, 200), c.fromCentre[d]) << "distance " << d;
+            EXPECT_EQ(at(100, 200 - d), c.fromCentre[d]) << "distance " << d;
+        }
+        // The square's corners are black and cover the backdrop; outside
+        // it the backdrop shows.
+        EXPECT_EQ(at(100 - c.r, 200 - c.r), BLACK);
+        EXPECT_EQ(at(100 + c.r, 200 + c.r), BLACK);
+        EXPECT_EQ(at(100 - c.r - 1, 200), BACKDROP);
+        EXPECT_EQ(at(100 + c.r + 1, 200), BACKDROP);
+    }
+}
+
+TEST_F(Draw, PlanetIsABlueDiscWithAHighlightUpAndLeft) {
+    for (int r : {30, 60}) {
+        SCOPED_TRACE(r);
+        clear_to_color(buffer, makecol(BACKDROP.r, BACKDROP.g, BACKDROP.b));
+        Planet p(300.7f, 250.9f, r); // truncated to (300, 250)
+        p.draw();
+        int hr = r - 8;
+        EXPECT_EQ(at(300 + r, 250), PLANET_BLUE);
+        EXPECT_EQ(at(300 + r + 1, 250), BACKDROP);
+        EXPECT_EQ(at(300, 250 + r), PLANET_BLUE);
+        EXPECT_EQ(at(296, 246), HIGHLIGHT);
+        EXPECT_EQ(at(296 + hr, 246), HIGHLIGHT);
+        EXPECT_EQ(at(296 + hr + 1, 246), PLANET_BLUE);
+        EXPECT_EQ(at(296, 246 - hr), HIGHLIGHT);
+        EXPECT_EQ(at(296, 246 - hr - 1), PLANET_BLUE);
+    }
+}
+
+TEST_F(Draw, ShotIsAYellowDotWithAPaleCoreAndAWhiteCentre) {
+    Shot s(400.8f, 120.3f, 0, 0);
+    s.draw();
+    EXPECT_EQ(at(400, 120), WHITE);
+    EXPECT_EQ(at(401, 120), SHOT_CORE);
+    EXPECT_EQ(at(400, 119), SHOT_CORE);
+    EXPECT_EQ(at(402, 120), YELLOW);
+    EXPECT_EQ(at(400, 122), YELLOW);
+    EXPECT_EQ(at(403, 120), BACKDROP);
+    EXPECT_EQ(at(398, 118), BACKDROP);
+}
+
+TEST_F(Draw, ParticleFadesFromVioletToBlackAsItsLifeRunsDown) {
+    struct Case {
+        float life;
+        Rgb colour;
+    } cases[] = {{8.0f, {127, 0, 255}}, {6.0f, {95, 0, 191}}, {4.0f, {63, 0, 127}},
+                 {2.0f, {31, 0, 63}},   {0.04f, {0, 0, 1}},    {0.01f, BLACK}};
+    int x = 10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.life);
+        Particle p(x + 0.9f, 50.5f, 0, 0);
+        p.life = c.life;
+        p.draw();
+        EXPECT_EQ(at(x, 50), c.colour);
+        EXPECT_EQ(at(x + 1, 50), BACKDROP);
+        EXPECT_EQ(at(x, 51), BACKDROP);
+        x += 10;
+    }
+}
+
+TEST_F(Draw, ChargeBarSpreadsPowerOverTwentyToEachSideAboveTheGun) {
+    struct Case {
+        float power;
+        int left, right; // the bar's ends, truncated; none for left > right
+    } cases[] = {{500, 375, 425}, {100, 395, 405}, {7, 399, 400}, {0, 1, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.power);
+        clear_to_color(buffer, makecol(BACKDROP.r, BACKDROP.g, BACKDROP.b));
+        Gun gun(400, 300);
+        mouse_x = 400;
+        mouse_y = 500;
+        gun.update();
+        gun.power = c.power;
+        gun.draw();
+        if (c.left > c.right) {
+            for (int x = 370; x <= 430; x++) EXPECT_EQ(at(x, 280), BACKDROP) << x;
+            continue;
+        }
+        for (int x = c.left; x <= c.right; x++) EXPECT_EQ(at(x, 280), RED) << x;
+        EXPECT_EQ(at(c.left - 1, 280), BACKDROP);
+        EXPECT_EQ(at(c.right + 1, 280), BACKDROP);
+        EXPECT_EQ(at(400, 279), BACKDROP);
+        EXPECT_EQ(at(400, 281), BACKDROP);
+    }
+}
+
+// At every depth the gun's mask background stays out of the picture: at 8
+// bits magenta is an ordinary palette colour and would show as a square.
+TEST_F(Draw, GunShowsBodyRimAndBarrelButNoBackgroundAtAnyDepth) {
+    for (int depth : {8, 16, 32}) {
+        SCOPED_TRACE(depth);
+        useDepth(depth);
+        Rgb backdrop = at(0, 0);
+        ASSERT_NE(backdrop, BLACK);
+        {
+            Gun gun(400, 300);
+            mouse_x = 400; // aim straight down: the barrel points down
+            mouse_y = 500;
+            gun.update();
+            gun.draw();
+        }
+        EXPECT_EQ(at(392, 300), YELLOW); // body, left of the centre
+        EXPECT_EQ(at(400, 292), YELLOW); // body, above
+        EXPECT_EQ(at(400, 287), BLACK);  // rim, above
+        EXPECT_EQ(at(386, 300), BLACK);  // rim, left
+        EXPECT_EQ(at(400, 308), WHITE);  // barrel, below
+        // The corners of the sprite's square show the backdrop.
+        for (int x = 384; x < 416; x++)
+            for (int y = 284; y < 316; y++) EXPECT_NE(at(x, y), MAGENTA) << x << "," << y;
+        EXPECT_EQ(at(385, 285), backdrop);
+        EXPECT_EQ(at(414, 285), backdrop);
+        EXPECT_EQ(at(385, 314), backdrop);
+        EXPECT_EQ(at(414, 314), backdrop);
+    }
+    useDepth(32);
+}
+
+TEST_F(Draw, GunTurnsWithTheAim) {
+    struct Case {
+        int mx, my;
+        int bx, by; // a barrel pixel
+    } cases[] = {{400, 500, 400, 308}, {600, 300, 408, 300}, {400, 100, 400, 292},
+                 {200, 300, 392, 300}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mx << "," << c.my);
+        clear_to_color(buffer, makecol(BACKDROP.r, BACKDROP.g, BACKDROP.b));
+        Gun gun(400, 300);
+        mouse_x = c.mx;
+        mouse_y = c.my;
+        gun.update();
+        gun.draw();
+        EXPECT_EQ(at(c.bx, c.by), WHITE);
+        // The opposite side is body.
+        EXPECT_EQ(at(800 - c.bx, 600 - c.by), YELLOW);
+    }
+}
+
+//----------------------------------------------------------------------------
+// The frame: world into the buffer, buffer to the screen, clock on top
+
+class Frame : public Draw {
+protected:
+    BITMAP *fakeScreen = nullptr;
+    BITMAP *realScreen = nullptr;
+    void SetUp() override {
+        Draw::SetUp();
+        fakeScreen = create_bitmap(WINDOW_WIDTH, WINDOW_HEIGHT);
+        clear_to_color(fakeScreen, makecol(255, 255, 255));
+        realScreen = screen;
+        screen = fakeScreen;
+        setScreenSize(WINDOW_WIDTH, WINDOW_HEIGHT);
+    }
+    void TearDown() override {
+        screen = realScreen;
+        setScreenSize(0, 0);
+        destroy_bitmap(fakeScreen);
+        Draw::TearDown();
+    }
+    static Image read(BITMAP *bmp, int x, int y, int w, int h) {
+        Image img;
+        img.w = w;
+        img.h = h;
+        for (int j = 0; j < h; j++)
+            for (int i = 0; i < w; i++) img.px.push_back(pixelAt(bmp, x + i, y + j));
+        return img;
+    }
+};
+
+TEST_F(Frame, ClockIsPrintedOnTheScreenAfterTheCopyNeverIntoTheBuffer) {
+    struct Case {
+        float time;
+        const char *text;
+    } cases[] = {{29.99f, "Time: 29"}, {5.5f, "Time: 5"}, {-0.005f, "Time: 0"},
+                 {35.0f, "Time: 35"}};
+    planets = new Planet *[MAX_PLANETS]();
+    planetCount = 0;
+    // A planet under the clock: the text cells are opaque black.
+    world.push_back(new Planet(40, 10, 40));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        timeLeft = c.time;
+        drawFrame();
+        Image expected = renderText(c.text, CLOCK_GREEN);
+        Image shown = read(screen, CLOCK_X, CLOCK_Y, expected.w, expected.h);
+        EXPECT_EQ(mismatches(shown, 0, 0, expected), 0);
+        Image behind = read(buffer, CLOCK_X, CLOCK_Y, expected.w, expected.h);
+        EXPECT_EQ(behind.count(CLOCK_GREEN), 0);
+        EXPECT_GT(behind.count(HIGHLIGHT) + behind.count(PLANET_BLUE), 0);
+    }
+}
+
+TEST_F(Frame, FirstFrameAfterOneStepShowsTwentyNine) {
+    srand(5);
+    setupGame();
+    bool gameOver = false, newTarget = false;
+    logicStep(gameOver, newTarget);
+    drawFrame();
+    Image expected = renderText("Time: 29", CLOCK_GREEN);
+    EXPECT_EQ(mismatches(read(screen, CLOCK_X, CLOCK_Y, expected.w, expected.h), 0, 0, expected),
+              0);
+    // The gun is drawn last, over anything at the centre.
+    EXPECT_EQ(pixelAt(screen, 400, 308), YELLOW);
+}
+
+TEST_F(Frame, BufferIsClearedAndLaterObjectsCoverEarlierOnes) {
+    planets = new Planet *[MAX_PLANETS]();
+    planetCount = 0;
+    clear_to_color(buffer, makecol(255, 0, 0));
+    theTarget = new Target(500, 400, 10);
+    world.push_back(theTarget);
+    world.push_back(new Planet(500, 400, 30));
+    world.push_back(new Shot(700, 100, 0, 0));
+    world.push_front(new Target(200, 400, 5));
+    drawFrame();
+    EXPECT_EQ(pixelAt(screen, 500, 400), HIGHLIGHT); // planet over the target
+    EXPECT_EQ(pixelAt(screen, 500, 435), BLACK);     // cleared, not red
+    EXPECT_EQ(pixelAt(screen, 700, 100), WHITE);
+    EXPECT_EQ(pixelAt(screen, 200, 400), WHITE);
+    EXPECT_EQ(pixelAt(screen, 799, 599), BLACK);
+}
+
+} // namespace

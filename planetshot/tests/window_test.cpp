@@ -1,0 +1,142 @@
+// planetshot as a player meets it: the built program in a real window under
+// a private Xvfb, input through XTest, the screen read back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "xsession.h"
+
+namespace {
+
+const Rgb CLOCK_GREEN{0, 200, 0};
+const Rgb YELLOW{255, 255, 0};
+const Rgb RED{255, 0, 0};
+const Rgb SHOT_CORE{255, 255, 127}; // only shots use this colour
+const Rgb PLANET_BLUE{0, 0, 200};
+const Rgb HIGHLIGHT{20, 20, 230};
+
+double seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Starts the game and waits for its 800x600 window.
+void start(XSession &x) {
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+    ASSERT_TRUE(x.launch(PLANETSHOT_EXE));
+    ASSERT_TRUE(x.waitForWindow(800, 600, 30, 0.05)) << x.stderrText();
+}
+
+// Polls the clock until it reads `text`; false if it never does in time.
+bool waitForClock(XSession &x, const char *text, double timeout) {
+    Image expected = renderText(text, CLOCK_GREEN);
+    double end = seconds() + timeout;
+    while (seconds() < end) {
+        Image shown = x.grab(6, 6, expected.w, expected.h);
+        if (shown.w > 0 && mismatches(shown, 0, 0, expected) == 0) return true;
+        sleepSeconds(0.02);
+    }
+    x.grab(0, 0, 800, 600).savePpm("planetshot-clock.ppm");
+    return false;
+}
+
+TEST(Window, FirstFramesShowTheClockAtTwentyNineAndTheGunAtTheCentreAndEscQuits) {
+    startHeadless(32);
+    XSession x;
+    start(x);
+    // The clock shows 29 for the whole first second of play, never 30.
+    EXPECT_TRUE(waitForClock(x, "Time: 29", 10));
+
+    Image gun = x.grab(384, 284, 32, 32);
+    EXPECT_GT(gun.count(YELLOW), 200) << "no gun at the centre";
+
+    x.movePointer(400, 500);
+    x.holdKey(XK_Escape);
+    EXPECT_EQ(x.waitExit(20), 0);
+    EXPECT_EQ(x.stderrText(), "");
+}
+
+struct Dir {
+    int dx, dy;
+};
+
+// True when no planet lies on the first 100 pixels of a shot's way out of
+// the gun in this direction.
+bool clearWay(XSession &x, Dir d) {
+    int x0 = 400 + 18 * d.dx - 4 * (d.dx == 0), y0 = 300 + 18 * d.dy - 4 * (d.dy == 0);
+    int w = d.dx != 0 ? 100 : 9, h = d.dy != 0 ? 100 : 9;
+    if (d.dx < 0) x0 -= w - 1;
+    if (d.dy < 0) y0 -= h - 1;
+    Image way = x.grab(x0, y0, w, h);
+    return way.w > 0 && way.count(PLANET_BLUE) + way.count(HIGHLIGHT) == 0;
+}
+
+TEST(Window, HoldingAndReleasingTheLeftButtonFiresAVisibleShot) {
+    startHeadless(32);
+    XSession x;
+    // Planets lie at random and may cover the gun on every side; such a game
+    // is ended and another one (seeded a second later) started.
+    const Dir dirs[] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+    const Dir *way = nullptr;
+    for (int game = 0; game < 4 && !way; game++) {
+        if (game > 0) {
+            x.holdKey(XK_Escape);
+            ASSERT_EQ(x.waitExit(20), 0);
+            sleepSeconds(1.1);
+        }
+        start(x);
+        ASSERT_TRUE(waitForClock(x, "Time: 29", 10)) << "no first frame";
+        for (const Dir &d : dirs)
+            if (!way && clearWay(x, d)) way = &d;
+    }
+    ASSERT_NE(way, nullptr) << "planets covered the gun in every game";
+
+    x.movePointer(400 + 200 * way->dx, 300 + 200 * way->dy);
+    sleepSeconds(0.2);
+    EXPECT_EQ(x.grab(0, 0, 800, 600).count(SHOT_CORE), 0) << "a shot before any press";
+
+    x.buttonDown(1);
+    sleepSeconds(0.3);
+    // Charging shows a red bar above the gun, and no shot yet.
+    Image bar = x.grab(370, 280, 61, 1);
+    EXPECT_GT(bar.count(RED), 6) << "no charge bar";
+    EXPECT_EQ(x.grab(0, 0, 800, 600).count(SHOT_CORE), 0) << "a shot while charging";
+    x.buttonUp(1);
+
+    bool fired = false;
+    double end = seconds() + 3;
+    while (!fired && seconds() < end) {
+        fired = x.grab(0, 0, 800, 600).count(SHOT_CORE) > 0;
+        if (!fired) sleepSeconds(0.005);
+    }
+    if (!fired) x.grab(0, 0, 800, 600).savePpm("planetshot-shot.ppm");
+    EXPECT_TRUE(fired) << "no shot seen after the release";
+
+    x.holdKey(XK_Escape);
+    EXPECT_EQ(x.waitExit(20), 0);
+}
+
+TEST(Window, GameWithoutHitsEndsByItselfAfterAboutThirtySeconds) {
+    XSession x;
+    start(x);
+    double opened = seconds();
+    int status = x.waitExit(90);
+    double played = seconds() - opened;
+    EXPECT_EQ(status, 0);
+    // The clock runs on the timer: it cannot run out early.
+    EXPECT_GT(played, 25);
+    EXPECT_EQ(x.stderrText(), "");
+}
+
+TEST(Window, WithoutADisplayItExitsOneWithOneLineNamingItself) {
+    std::string err;
+    int status = runWithoutDisplay(PLANETSHOT_EXE, &err);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err.rfind("planetshot: ", 0), 0u) << err;
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "exactly one line: " << err;
+    EXPECT_NE(err.find("display"), std::string::npos) << err;
+}
+
+} // namespace
