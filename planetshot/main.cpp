@@ -45,6 +45,7 @@ bool init() {
         reportFailure("cannot open the 800x600 window", displayReason());
         return false;
     }
+    set_close_button_callback(requestClose);
 
     install_keyboard();
     install_mouse();

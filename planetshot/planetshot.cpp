@@ -10,6 +10,7 @@
 
 BITMAP *buffer = nullptr;
 std::atomic<int> ticks{0};
+std::atomic<bool> closeRequested{false};
 double dt = 1.0 / FALLBACK_RATE;
 std::list<Thing *> world;
 Target *theTarget = nullptr;
@@ -23,6 +24,7 @@ float difficulty = START_DIFFICULTY;
 //----------------------------------------------------------------------------
 
 void bumpTicks() { ticks.fetch_add(1); }
+void requestClose() { closeRequested = true; }
 
 void initRandom() { srand(time(NULL)); }
 
@@ -279,7 +281,7 @@ void logicStep(bool &gameOver, bool &newTarget) {
     // The clock is tested before this step's hits can add to it.
     timeLeft = float(timeLeft - dt);
     if (timeLeft < 0) gameOver = true;
-    if (key[KEY_ESC]) gameOver = true;
+    if (key[KEY_ESC] || closeRequested) gameOver = true;
 
     // Objects appended during the pass (shots, particles) are updated in it.
     for (auto it = world.begin(); it != world.end(); ++it) (*it)->update();

@@ -169,6 +169,7 @@ extern Planet **planets;           // room for MAX_PLANETS; planets also in worl
 extern int planetCount;
 extern float timeLeft;             // seconds on the clock
 extern float difficulty;           // the next target's radius, truncated
+extern std::atomic<bool> closeRequested;  // the window's close button was pressed
 
 //----------------------------------------------------------------------------
 // Functions
@@ -176,6 +177,10 @@ extern float difficulty;           // the next target's radius, truncated
 
 // Timer callback: one more logic step is due.
 void bumpTicks();
+
+// Close-button callback (on the library's own thread): only flags, and the
+// next logic step ends the game as ESC does.
+void requestClose();
 
 void initRandom();
 // An integer from a to b, both included (a <= b).

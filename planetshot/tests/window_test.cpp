@@ -57,6 +57,13 @@ TEST(Window, FirstFramesShowTheClockAtTwentyNineAndTheGunAtTheCentreAndEscQuits)
     EXPECT_EQ(x.stderrText(), "");
 }
 
+TEST(Window, CloseButtonEndsTheGameWithZero) {
+    XSession x;
+    start(x);
+    ASSERT_TRUE(x.closeWindow());
+    EXPECT_EQ(x.waitExit(20), 0) << x.stderrText();
+}
+
 struct Dir {
     int dx, dy;
 };
