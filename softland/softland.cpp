@@ -178,7 +178,9 @@ static void show_outcome(const char *message) {
     while (keypressed()) readkey();
     rest(PAUSE_MS);
     clear_keybuf();
-    while (!keypressed()) {
+    // readkey() waits for a key, but not for a close: poll for both. Like
+    // readkey(), return at once when there is no keyboard at all.
+    while (keyboard_driver && !keypressed()) {
         if (close_requested) return;
         rest(KEY_POLL_MS);
     }
