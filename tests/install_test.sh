@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and checks what a desktop needs:
+# each game on the PATH, a valid menu entry under Games, its icon and its
+# manual page in section 6.
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+status=0
+for game in planetshot orbitchase gravwing softland; do
+  for f in bin/$game share/applications/$game.desktop \
+           share/icons/hicolor/scalable/apps/$game.svg share/man/man6/$game.6; do
+    [ -e "$prefix/$f" ] || { echo "missing: $f"; status=1; }
+  done
+  [ -x "$prefix/bin/$game" ] || { echo "not executable: bin/$game"; status=1; }
+  desktop=$prefix/share/applications/$game.desktop
+  grep -qx "Exec=$game" "$desktop" || { echo "$game.desktop: wrong Exec"; status=1; }
+  grep -q "^Categories=.*Game;" "$desktop" || { echo "$game.desktop: not under Games"; status=1; }
+  if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$desktop" || status=1
+  fi
+  # The manual page renders without warnings and says how the game ends.
+  out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man6/$game.6" 2>&1 >/dev/null)
+  [ -z "$out" ] || { echo "$game.6: $out"; status=1; }
+  grep -q "EXIT STATUS" "$prefix/share/man/man6/$game.6" || { echo "$game.6: no exit status"; status=1; }
+done
+exit $status
