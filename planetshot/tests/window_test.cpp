@@ -24,7 +24,7 @@ double seconds() {
 // Starts the game and waits for its 800x600 window.
 void start(XSession &x) {
     ASSERT_TRUE(x.ok()) << "Xvfb did not start";
-    ASSERT_TRUE(x.launch(PLANETSHOT_EXE));
+    ASSERT_TRUE(x.launch(GAME_EXE));
     ASSERT_TRUE(x.waitForWindow(800, 600, 30, 0.05)) << x.stderrText();
 }
 
@@ -138,7 +138,7 @@ TEST(Window, GameWithoutHitsEndsByItselfAfterAboutThirtySeconds) {
 
 TEST(Window, WithoutADisplayItExitsOneWithOneLineNamingItself) {
     std::string err;
-    int status = runWithoutDisplay(PLANETSHOT_EXE, &err);
+    int status = runWithoutDisplay(GAME_EXE, &err);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err.rfind("planetshot: ", 0), 0u) << err;
     ASSERT_FALSE(err.empty());

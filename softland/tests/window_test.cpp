@@ -39,7 +39,7 @@ TEST(SoftlandWindow, NoKeyLandsTooFastAndOnlyAKeyAfterThePauseStartsANewFlight) 
 
     XSession xs;
     ASSERT_TRUE(xs.ok());
-    ASSERT_TRUE(xs.launch(SOFTLAND_EXE));
+    ASSERT_TRUE(xs.launch(GAME_EXE));
     ASSERT_TRUE(xs.waitForWindow(640, 480, 30, 0)) << xs.stderrText();
     double flightStart = now();
 
@@ -102,7 +102,7 @@ TEST(SoftlandWindow, NoKeyLandsTooFastAndOnlyAKeyAfterThePauseStartsANewFlight) 
 TEST(SoftlandWindow, EscDuringAFlightExitsWithZero) {
     XSession xs;
     ASSERT_TRUE(xs.ok());
-    ASSERT_TRUE(xs.launch(SOFTLAND_EXE));
+    ASSERT_TRUE(xs.launch(GAME_EXE));
     ASSERT_TRUE(xs.waitForWindow(640, 480, 30, 0.3)) << xs.stderrText();
     xs.holdKey(XK_Escape, 0.3);
     EXPECT_EQ(xs.waitExit(20), 0) << xs.stderrText();
@@ -115,7 +115,7 @@ TEST(SoftlandWindow, CloseButtonExitsWithZeroInFlightAndOnAnOutcomeScreen) {
         SCOPED_TRACE(testing::Message() << "closed after " << wait << " s");
         XSession xs;
         ASSERT_TRUE(xs.ok());
-        ASSERT_TRUE(xs.launch(SOFTLAND_EXE));
+        ASSERT_TRUE(xs.launch(GAME_EXE));
         ASSERT_TRUE(xs.waitForWindow(640, 480, 30, wait)) << xs.stderrText();
         ASSERT_TRUE(xs.closeWindow());
         EXPECT_EQ(xs.waitExit(20), 0) << xs.stderrText();
@@ -124,7 +124,7 @@ TEST(SoftlandWindow, CloseButtonExitsWithZeroInFlightAndOnAnOutcomeScreen) {
 
 TEST(SoftlandWindow, NoDisplayExitsWithOneLineOnStderr) {
     std::string err;
-    EXPECT_EQ(runWithoutDisplay(SOFTLAND_EXE, &err), 1);
+    EXPECT_EQ(runWithoutDisplay(GAME_EXE, &err), 1);
     EXPECT_EQ(err.rfind("softland: ", 0), 0u) << err;
     EXPECT_NE(err.find("no display found"), std::string::npos) << err;
     ASSERT_FALSE(err.empty());
