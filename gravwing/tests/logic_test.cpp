@@ -581,11 +581,16 @@ TEST_F(Gravwing, CameraFollowsThenStandsStillOnceLost) {
     UpdateGame();
     ASSERT_FALSE(ships[0].alive);
     double cx = camera_x, cy = camera_y;
+    double vx = ships[0].vx, vy = ships[0].vy;
     key[KEY_RIGHT] = 1;
     key[KEY_DOWN] = 1;
     for (int t = 0; t < 10; t++) UpdateGame();
     EXPECT_EQ(camera_x, cx);
     EXPECT_EQ(camera_y, cy);
+    // The lost ship stays put, yet thrust still changes its velocity, which
+    // its shots then carry.
+    EXPECT_NEAR(ships[0].vx, vx + 10 * 0.2, 1e-9);
+    EXPECT_NEAR(ships[0].vy, vy + 10 * 0.2, 1e-9);
 }
 
 TEST_F(Gravwing, ATickAllocatesNothing) {

@@ -53,6 +53,9 @@ TEST(GravwingSoak, AnHourOfRandomPlayStaysFiniteAndInsideThePool) {
                 live++;
                 ASSERT_TRUE(finite(b.x, b.y, b.vx, b.vy)) << t;
                 ASSERT_GE(b.life, 0) << t;
+                // Fired with 300 and spent at least one tick since.
+                ASSERT_TRUE(b.life >= 1 && b.life < 300 && b.owner >= 0 && b.owner < MAX_SHIPS)
+                    << t;
             }
         ASSERT_LE(live, MAX_BULLETS);
         mostBullets = std::max(mostBullets, live);
