@@ -148,8 +148,8 @@ static void pullPair(object &i, object &j) {
         const float s = static_cast<float>(std::sqrt(double(i.mass)) + std::sqrt(double(j.mass)));
         if (s > d) d = s;
     }
-    // Coinciding centres have no direction and would divide by zero: such a
-    // pair does not pull this tick.
+    // Coinciding centres with no floor (any pair with the goal) would divide
+    // by zero: such a pair does not pull this tick.
     if (d == 0) return;
     const double c = std::cos(double(theta));
     const double sn = std::sin(double(theta));
