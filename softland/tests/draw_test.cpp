@@ -116,6 +116,21 @@ TEST_F(SoftlandDraw, CraftIsACircleWithAHeadingMarkToHalfItsRadius) {
     }
 }
 
+TEST_F(SoftlandDraw, HeadingMarkEndIsFormedInDoubleBeforeTruncation) {
+    // cos(angle) * 10 / 2.0 is 0.9999988 here: 100 + that truncates to 100 in
+    // double, while a float sum would round to 101 and tilt the mark.
+    dude d;
+    d.x = 100.0f;
+    d.y = 200.0f;
+    d.angle = 1.36943865f;
+    d.vx = d.vy = 0.0f;
+    d.radius = 10;
+    d.draw(buffer);
+    EXPECT_EQ(pixelAt(buffer, 100, 204), WHITE);  // the mark ends at (100, 204)
+    EXPECT_EQ(pixelAt(buffer, 101, 204), BLACK);
+    EXPECT_EQ(pixelAt(buffer, 100, 205), BLACK);
+}
+
 TEST_F(SoftlandDraw, FirstFrameShowsTheCraftAtTheTopAndAClockAtZero) {
     dude d;
     Lines lines;

@@ -213,6 +213,35 @@ TEST_F(SoftlandLogic, KeysTurnThenThrustThenGravityThenMove) {
     }
 }
 
+// One tick rarely shows whether a sum was formed in double or in float; a
+// turning, thrusting climb does (the turns part from float sums by the 16th
+// tick, the thrust at once when starting from rest off the vertical).
+TEST_F(SoftlandLogic, TurnsAndThrustAreDoubleSumsStoredAsFloat) {
+    for (int turnKey : {KEY_RIGHT, KEY_LEFT}) {
+        SCOPED_TRACE(turnKey == KEY_RIGHT ? "right" : "left");
+        releaseInput();
+        key[turnKey] = 1;
+        key[KEY_UP] = 1;
+        const double step = turnKey == KEY_RIGHT ? 0.1 : -0.1;
+        dude d = craftAt(320.0f, 300.0f, 0.0f, 0.0f, STRAIGHT_UP);
+        float angle = d.angle, vx = 0.0f, vy = 0.0f, x = d.x, y = d.y;
+        for (int tick = 1; tick <= 20; tick++) {
+            ASSERT_EQ(logic_tick(d, lines), Outcome::None) << tick;
+            angle = (float)((double)angle + step);
+            vx = (float)((double)vx + std::cos((double)angle) * 0.7);
+            vy = (float)((double)vy + std::sin((double)angle) * 0.7);
+            vy += 0.5f;
+            x += vx;
+            y += vy;
+            ASSERT_EQ(d.angle, angle) << tick;
+            ASSERT_EQ(d.vx, vx) << tick;
+            ASSERT_EQ(d.vy, vy) << tick;
+            ASSERT_EQ(d.x, x) << tick;
+            ASSERT_EQ(d.y, y) << tick;
+        }
+    }
+}
+
 TEST_F(SoftlandLogic, ThrustStraightUpSlowsTheFallByAboutAFifthPerTick) {
     key[KEY_UP] = 1;
     dude d = craftAt(320.0f, 100.0f, 0.0f, 3.0f, STRAIGHT_UP);
