@@ -7,20 +7,13 @@
 
 #include "headless.h"
 #include "orbitchase.h"
-#include "xsession.h"
+#include "score_box.h"
 
 namespace {
 
-const Rgb BLACK{0, 0, 0};
-const Rgb WHITE{255, 255, 255};
-const Rgb BOX{114, 255, 196};
 const Rgb YELLOW{255, 255, 0};
 const Rgb BLUE{77, 148, 255};
 const Rgb ORANGE{255, 147, 64};
-
-// The text lines start at x = 2 and may run to the box's right edge, 54.
-const int TEXT_X = 2;
-const int TEXT_W = 53;
 
 class Frame : public ::testing::Test {
 protected:
@@ -50,27 +43,11 @@ protected:
         return objects.back();
     }
 
-    Image grab(int x, int y, int w, int h) const {
-        Image img;
-        img.w = w;
-        img.h = h;
-        for (int j = 0; j < h; j++)
-            for (int i = 0; i < w; i++) img.px.push_back(pixelAt(bmp, x + i, y + j));
-        return img;
-    }
+    Image grab(int x, int y, int w, int h) const { return readBitmap(bmp, x, y, w, h); }
 
-    // Pixels of one text line in the score box that differ from `text`
-    // drawn in black on the box colour, and nothing else up to the edge.
+    // One text line of the score box compared with what it must show.
     int lineMismatches(int y, const char *text) const {
-        Image glyphs = renderText(text, WHITE);
-        Image want;
-        want.w = TEXT_W;
-        want.h = glyphs.h;
-        want.px.assign(want.w * want.h, BOX);
-        for (int j = 0; j < glyphs.h; j++)
-            for (int i = 0; i < glyphs.w && i < want.w; i++)
-                if (glyphs.at(i, j) == WHITE) want.px[j * want.w + i] = BLACK;
-        return mismatches(grab(TEXT_X, y, TEXT_W, want.h), 0, 0, want);
+        return ::lineMismatches(grab(0, 0, TEXT_X + TEXT_W, BOX_H), y, text);
     }
 };
 

@@ -5,14 +5,10 @@
 #include <chrono>
 #include <string>
 
-#include "xsession.h"
+#include "score_box.h"
 
 namespace {
 
-const Rgb BLACK{0, 0, 0};
-const Rgb WHITE{255, 255, 255};
-const Rgb BOX{114, 255, 196};
-const int TEXT_X = 2, TEXT_W = 53;   // a text line may run to the box's edge
 const int SCORE_Y = 2, SECONDS_Y = 10;
 
 double now() {
@@ -20,19 +16,6 @@ double now() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Pixels of a score box line that differ from `text` in black on the box
-// colour (and nothing else up to the box's edge).
-int lineMismatches(const Image &screen, int y, const char *text) {
-    Image glyphs = renderText(text, WHITE);
-    Image want;
-    want.w = TEXT_W;
-    want.h = glyphs.h;
-    want.px.assign(want.w * want.h, BOX);
-    for (int j = 0; j < glyphs.h; j++)
-        for (int i = 0; i < glyphs.w && i < want.w; i++)
-            if (glyphs.at(i, j) == WHITE) want.px[j * want.w + i] = BLACK;
-    return mismatches(screen, TEXT_X, y, want);
-}
 
 bool boxShown(const Image &img) {
     return img.at(0, 0) == BOX && img.at(54, 0) == BOX && img.at(0, 22) == BOX &&

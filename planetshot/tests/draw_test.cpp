@@ -214,14 +214,6 @@ protected:
         destroy_bitmap(fakeScreen);
         Draw::TearDown();
     }
-    static Image read(BITMAP *bmp, int x, int y, int w, int h) {
-        Image img;
-        img.w = w;
-        img.h = h;
-        for (int j = 0; j < h; j++)
-            for (int i = 0; i < w; i++) img.px.push_back(pixelAt(bmp, x + i, y + j));
-        return img;
-    }
 };
 
 TEST_F(Frame, ClockIsPrintedOnTheScreenAfterTheCopyNeverIntoTheBuffer) {
@@ -239,9 +231,9 @@ TEST_F(Frame, ClockIsPrintedOnTheScreenAfterTheCopyNeverIntoTheBuffer) {
         timeLeft = c.time;
         drawFrame();
         Image expected = renderText(c.text, CLOCK_GREEN);
-        Image shown = read(screen, CLOCK_X, CLOCK_Y, expected.w, expected.h);
+        Image shown = readBitmap(screen, CLOCK_X, CLOCK_Y, expected.w, expected.h);
         EXPECT_EQ(mismatches(shown, 0, 0, expected), 0);
-        Image behind = read(buffer, CLOCK_X, CLOCK_Y, expected.w, expected.h);
+        Image behind = readBitmap(buffer, CLOCK_X, CLOCK_Y, expected.w, expected.h);
         EXPECT_EQ(behind.count(CLOCK_GREEN), 0);
         EXPECT_GT(behind.count(HIGHLIGHT) + behind.count(PLANET_BLUE), 0);
     }
@@ -254,7 +246,7 @@ TEST_F(Frame, FirstFrameAfterOneStepShowsTwentyNine) {
     logicStep(gameOver, newTarget);
     drawFrame();
     Image expected = renderText("Time: 29", CLOCK_GREEN);
-    EXPECT_EQ(mismatches(read(screen, CLOCK_X, CLOCK_Y, expected.w, expected.h), 0, 0, expected),
+    EXPECT_EQ(mismatches(readBitmap(screen, CLOCK_X, CLOCK_Y, expected.w, expected.h), 0, 0, expected),
               0);
     // The gun is drawn last, over anything at the centre.
     EXPECT_EQ(pixelAt(screen, 400, 308), YELLOW);

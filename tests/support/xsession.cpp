@@ -94,6 +94,16 @@ int Image::count(Rgb c) const {
     return n;
 }
 
+Image readBitmap(BITMAP *bmp, int x, int y, int w, int h) {
+    Image img;
+    img.w = w;
+    img.h = h;
+    img.px.reserve(w * h);
+    for (int j = 0; j < h; j++)
+        for (int i = 0; i < w; i++) img.px.push_back(pixelAt(bmp, x + i, y + j));
+    return img;
+}
+
 Image renderText(const char *text, Rgb fg) {
     BITMAP *bmp = create_bitmap_ex(32, text_length(font, text), text_height(font));
     clear_to_color(bmp, makecol32(0, 0, 0));

@@ -21,6 +21,9 @@ struct Image {
     int count(Rgb c) const;
 };
 
+// A rectangle of a memory bitmap, read through getr/getg/getb.
+Image readBitmap(BITMAP *bmp, int x, int y, int w, int h);
+
 // The text as the library's built-in font draws it, fg on black.
 // Needs startHeadless() first.
 Image renderText(const char *text, Rgb fg);
