@@ -2,7 +2,8 @@
 #   GAME_core   its state, logic and drawing (SOURCES), apart from start-up,
 #               so that tests run a tick or draw a frame without a window;
 #   GAME        the program: main.cpp on top of GAME_core, installed with its
-#               menu entry, icon and manual page from dist/;
+#               menu entry, icons, AppStream metadata and manual page from
+#               dist/;
 # and, with the tests on, from tests/ and bench/:
 #   GAME_tests         logic and drawing, headless          (label unit)
 #   GAME_window_tests  the program in a real window (Xvfb)  (label window)
@@ -23,6 +24,8 @@ function(arcade_game game)
   install(FILES ${PROJECT_SOURCE_DIR}/dist/${game}.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
   install(FILES ${PROJECT_SOURCE_DIR}/dist/${game}.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+  arcade_menu_icons(${game})
+  arcade_metainfo(${game})
 
   if(NOT ARCADE_TESTS)
     return()
@@ -46,4 +49,34 @@ function(arcade_game game)
 
   add_executable(${game}_bench bench/bench.cpp)
   target_link_libraries(${game}_bench PRIVATE ${game}_core test_support benchmark::benchmark)
+endfunction()
+
+# Menu icons: PNGs rendered from the game's SVG at build time, installed
+# beside the SVG in the hicolor theme.
+set(ARCADE_ICON_SIZES 16 32 48 64 128 256)
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+function(arcade_menu_icons game)
+  set(svg ${PROJECT_SOURCE_DIR}/dist/${game}.svg)
+  set(pngs)
+  foreach(size ${ARCADE_ICON_SIZES})
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/hicolor/${size}x${size}/apps)
+    add_custom_command(OUTPUT ${dir}/${game}.png
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+                       COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o ${dir}/${game}.png ${svg}
+                       DEPENDS ${svg} VERBATIM)
+    list(APPEND pngs ${dir}/${game}.png)
+    install(FILES ${dir}/${game}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  add_custom_target(${game}_menu_icons ALL DEPENDS ${pngs})
+endfunction()
+
+# AppStream metadata for software centres, installed under its component id.
+# The id's domain part is the reserved "invalid" one until the project has a
+# public address of its own.
+set(ARCADE_APPSTREAM_PREFIX invalid.arcade_games)
+function(arcade_metainfo game)
+  install(FILES ${PROJECT_SOURCE_DIR}/dist/${game}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+          RENAME ${ARCADE_APPSTREAM_PREFIX}.${game}.metainfo.xml)
 endfunction()
