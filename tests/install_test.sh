@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks what a desktop needs:
-# each game on the PATH, a valid menu entry under Games, its icon and its
-# manual page in section 6.
+# each game on the PATH, a valid menu entry under Games naming the window's
+# class, its icons (the SVG and the PNGs rendered from it), its AppStream
+# metadata and its manual page in section 6.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -10,13 +11,16 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 status=0
 for game in planetshot orbitchase gravwing softland; do
   for f in bin/$game share/applications/$game.desktop \
-           share/icons/hicolor/scalable/apps/$game.svg share/man/man6/$game.6; do
+           share/icons/hicolor/scalable/apps/$game.svg share/man/man6/$game.6 \
+           share/metainfo/invalid.arcade_games.$game.metainfo.xml \
+           share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/$game.png; do
     [ -e "$prefix/$f" ] || { echo "missing: $f"; status=1; }
   done
   [ -x "$prefix/bin/$game" ] || { echo "not executable: bin/$game"; status=1; }
   desktop=$prefix/share/applications/$game.desktop
   grep -qx "Exec=$game" "$desktop" || { echo "$game.desktop: wrong Exec"; status=1; }
   grep -q "^Categories=.*Game;" "$desktop" || { echo "$game.desktop: not under Games"; status=1; }
+  grep -qx "StartupWMClass=$game" "$desktop" || { echo "$game.desktop: wrong window class"; status=1; }
   if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$desktop" || status=1
   fi

@@ -1,6 +1,7 @@
 # Installs what the build needs, where missing, and builds. Sourced by the
 # scripts at the top of the repository. With WITH_TESTS=1 it also installs
-# what the tests need and builds them. Sets BUILD_DIR and SUDO.
+# what the tests need and builds them; with NO_BUILD=1 it only installs.
+# Sets BUILD_DIR and SUDO.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 WITH_TESTS=${WITH_TESTS:-0}
@@ -13,6 +14,10 @@ else
   BUILD_DIR=${BUILD_DIR:-$ROOT/build/play}
   TESTS=OFF
 fi
+# The menu icons are rendered at build time.
+PACKAGES="$PACKAGES librsvg2-bin"
+# The package test builds the .deb and lints it.
+[ "$WITH_TESTS" = 1 ] && PACKAGES="$PACKAGES dpkg-dev debhelper lintian appstream appstream-compose"
 PACKAGES="$PACKAGES ${EXTRA_PACKAGES:-}"
 
 SUDO=""
@@ -28,6 +33,8 @@ if [ -n "$missing" ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing >&2
 fi
 
+# NO_BUILD=1: installing is all that is wanted.
+[ "${NO_BUILD:-0}" = 1 ] && return 0
 # shellcheck disable=SC2086
 cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARCADE_TESTS=$TESTS \
   ${CMAKE_ARGS:-} >/dev/null
