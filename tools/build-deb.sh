@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package with dpkg-buildpackage from a copy of the source
 # tree in OUT/src: dpkg-buildpackage writes its results beside the tree it
-# builds, so they land in OUT (the .deb, the debug symbols .ddeb, .buildinfo
-# and .changes) and its work files stay out of the repository. Installs
-# nothing. Usage: tools/build-deb.sh OUT [dpkg-buildpackage options...]
+# builds, so they land in OUT (the package, its debug symbols package, the
+# .buildinfo and the .changes) and its work files stay out of the repository.
+# Installs nothing. Usage: tools/build-deb.sh OUT [dpkg-buildpackage options...]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 mkdir -p "$1"
