@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "desktop.h"
 #include "planetshot.h"
 #include "timer_resolution.h"
 
@@ -30,6 +31,7 @@ std::string displayReason() {
 // run.
 bool init() {
     initRandom();
+    setUpDesktop(PROGRAM);
     if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0) {
         reportFailure("cannot start the game library", displayReason());
         return false;
