@@ -31,7 +31,7 @@ function(arcade_game game)
       OUTPUT ${icon}.xpm ${icon}.ppm ${icon}.pgm
       COMMAND ${RSVG_CONVERT} -w ${WINDOW_ICON_SIZE} -h ${WINDOW_ICON_SIZE}
               ${PROJECT_SOURCE_DIR}/dist/${game}.svg -o ${icon}.png
-      COMMAND sh -c "pngtopam -quiet -alpha \"$1.png\" > \"$1.pgm\" && pngtopam -quiet \"$1.png\" | pnmquant -quiet ${WINDOW_ICON_COLOURS} > \"$1.ppm\" && ppmtoxpm -quiet -name window_icon_xpm -alphamask \"$1.pgm\" \"$1.ppm\" > \"$1.xpm\"" sh ${icon}
+      COMMAND sh -c "pngtopam -quiet -alpha \"$1.png\" > \"$1.pgm\" && pngtopam -quiet \"$1.png\" | pnmquant -quiet ${WINDOW_ICON_COLOURS} > \"$1.ppm\" && ppmtoxpm -quiet -hexonly -name window_icon_xpm -alphamask \"$1.pgm\" \"$1.ppm\" > \"$1.xpm\"" sh ${icon}
       DEPENDS ${PROJECT_SOURCE_DIR}/dist/${game}.svg
       VERBATIM)
     target_sources(${game} PRIVATE ${PROJECT_SOURCE_DIR}/desktop/window_icon.c ${icon}.xpm)

@@ -74,6 +74,9 @@ bool init() {
         reportFailure("cannot create the back buffer", "out of memory");
         return false;
     }
+    // The X server draws the pointer: the library's own arrow, drawn on
+    // screen, would be wiped by every frame's copy.
+    enable_hardware_cursor();
     show_mouse(screen);
     return true;
 }
