@@ -47,6 +47,12 @@ bool init() {
         reportFailure("cannot open the 800x600 window", displayReason());
         return false;
     }
+    // An 8-bit desktop: a palette so that makecol finds the game's colours.
+    if (depth == 8) {
+        PALETTE palette;
+        makePalette(palette);
+        set_palette(palette);
+    }
     set_close_button_callback(requestClose);
 
     install_keyboard();
