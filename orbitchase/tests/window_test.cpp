@@ -65,6 +65,7 @@ TEST(Desktop, LosingTheDisplayInPlayEndsWithStatusOneAndOneLine) {
 // Four games side by side, each killed at another moment of its final hold:
 // the last frame, at 0 seconds, unchanged for a while.
 TEST(Desktop, LosingTheDisplayInTheFinalHoldEndsWithStatusOneAndOneLine) {
+    startHeadless(32);  // the seconds are compared with the library's font
     const double STILL = 0.4;
     std::vector<Image> last(4);
     std::vector<double> since(4, -1);
