@@ -144,6 +144,10 @@ TEST(Window, CloseButtonEndsAtOnce) {
     XSession x;
     start(x);
     if (HasFatalFailure()) return;
+    // The window maps inside set_gfx_mode, before the game listens for its
+    // close button; a player clicks it once the game shows.
+    double end = now() + 20;
+    while (!boxShown(x.grab(0, 0, 640, 480)) && now() < end) sleepSeconds(0.05);
     ASSERT_TRUE(x.closeWindow());
     EXPECT_EQ(x.waitExit(20), 0) << x.stderrText();
 }
