@@ -197,7 +197,8 @@ TEST(Desktop, WindowNamesItsGameAndCarriesItsIcon) { expectIdentity(GAME, ICON_P
 class Depth : public ::testing::TestWithParam<int> {};
 
 // Wells, ships, bullets, edges and the pointer ring in the design's colours;
-// the pursuers' light colours are random.
+// the pursuers' light colours are random. The view may already have left
+// the edges and the wells behind; the ring is always there.
 TEST_P(Depth, ShowsTheDesignColours) {
     const int depth = GetParam();
     const Rgb BLACK{0, 0, 0}, YELLOW{255, 255, 0};
@@ -205,7 +206,7 @@ TEST_P(Depth, ShowsTheDesignColours) {
     startOnDesktop(x, GAME);
     if (HasFatalFailure()) return;
     Image shown = x.grab(0, 0, 800, 600);
-    expectColours(shown, {BLACK, YELLOW, RED, GREEN, WHITE}, {BLACK, RED, WHITE},
+    expectColours(shown, {BLACK, YELLOW, RED, GREEN, WHITE}, {BLACK, RED},
                   depth, false, 20, true);
     if (HasFailure()) shown.savePpm("gravwing-depth-" + std::to_string(depth) + ".ppm");
     x.holdKey(XK_Escape);
