@@ -61,8 +61,7 @@ bool start(XSession &x, bool needShip) {
 }
 
 void endWithEsc(XSession &x) {
-    x.holdKey(XK_Escape);
-    EXPECT_EQ(x.waitExit(30), 0) << x.stderrText();
+    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, 30), 0) << x.stderrText();
 }
 
 // The view starts on the arena's top-left corner: both edges run across the
@@ -209,8 +208,7 @@ TEST_P(Depth, ShowsTheDesignColours) {
     expectColours(shown, {BLACK, YELLOW, RED, GREEN, WHITE}, {BLACK, RED},
                   depth, false, 20, true);
     if (HasFailure()) shown.savePpm("gravwing-depth-" + std::to_string(depth) + ".ppm");
-    x.holdKey(XK_Escape);
-    EXPECT_EQ(x.waitExit(20), 0) << x.stderrText();
+    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, 20), 0) << x.stderrText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Bits, Depth, ::testing::Values(8, 16, 24));

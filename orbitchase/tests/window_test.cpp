@@ -51,8 +51,7 @@ TEST_P(Depth, ShowsTheDesignColours) {
     expectColours(shown, {BLACK, YELLOW, PLAYER, GOAL, WHITE, BOX}, {BLACK, YELLOW, BOX},
                   depth, false, 20);
     if (HasFailure()) shown.savePpm("orbitchase-depth-" + std::to_string(depth) + ".ppm");
-    x.holdKey(XK_Escape);
-    EXPECT_EQ(x.waitExit(20), 0) << x.stderrText();
+    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, 20), 0) << x.stderrText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Bits, Depth, ::testing::Values(8, 16, 24));

@@ -192,8 +192,7 @@ TEST_P(Depth, ShowsTheDesignColoursAndThePointerAtAllTimes) {
         sleepSeconds(0.02);
     }
     EXPECT_EQ(arrows, SAMPLES);
-    x.holdKey(XK_Escape);
-    EXPECT_EQ(x.waitExit(20), 0) << x.stderrText();
+    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, 20), 0) << x.stderrText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Bits, Depth, ::testing::Values(8, 16, 24));

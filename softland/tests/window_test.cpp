@@ -105,8 +105,7 @@ TEST(SoftlandWindow, EscDuringAFlightExitsWithZero) {
     ASSERT_TRUE(xs.ok());
     ASSERT_TRUE(xs.launch(GAME_EXE));
     ASSERT_TRUE(xs.waitForWindow(640, 480, 30, 0.3)) << xs.stderrText();
-    xs.holdKey(XK_Escape, 0.3);
-    EXPECT_EQ(xs.waitExit(20), 0) << xs.stderrText();
+    EXPECT_EQ(xs.holdKeyUntilExit(XK_Escape, 20), 0) << xs.stderrText();
 }
 
 // The window's close button ends the program during a flight and while an
@@ -153,9 +152,8 @@ TEST_P(Depth, ShowsTheDesignColours) {
     expectColours(shown, {BLACK, GREEN, WHITE, RED}, {BLACK, GREEN, WHITE},
                   depth, false, 20);
     if (HasFailure()) shown.savePpm("softland-depth-" + std::to_string(depth) + ".ppm");
-    x.holdKey(XK_Escape);
-    x.holdKey(XK_Escape);  // the first may only dismiss an outcome message
-    EXPECT_EQ(x.waitExit(20), 0) << x.stderrText();
+    // Held, it also dismisses an outcome message on the way.
+    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, 20), 0) << x.stderrText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Bits, Depth, ::testing::Values(8, 16, 24));

@@ -75,8 +75,7 @@ void expectIdentity(const GameWindow &game, const std::string &iconPpm,
     EXPECT_GT(opaque, icon.w * icon.h / 2);
     EXPECT_EQ(wrongMask, 0);
     EXPECT_EQ(wrongColour, 0);
-    x.holdKey(XK_Escape);
-    EXPECT_EQ(x.waitExit(20), 0) << x.stderrText();
+    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, 20), 0) << x.stderrText();
 }
 
 void startOnDesktop(XSession &x, const GameWindow &game) {

@@ -383,6 +383,13 @@ void XSession::holdKey(unsigned long keysym, double seconds) {
     keyUp(keysym);
 }
 
+int XSession::holdKeyUntilExit(unsigned long keysym, double timeout) {
+    keyDown(keysym);
+    int status = waitExit(timeout);
+    if (display_) keyUp(keysym);
+    return status;
+}
+
 void XSession::movePointer(int x, int y) {
     XTestFakeMotionEvent(display_, 0, x, y, 0);
     XFlush(display_);

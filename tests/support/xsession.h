@@ -61,6 +61,10 @@ public:
     void keyUp(unsigned long keysym);
     // Holds a key long enough for the library's polled key state to see it.
     void holdKey(unsigned long keysym, double seconds = 0.3);
+    // Holds a key down until the program ends (or `timeout` s pass): its
+    // exit status as waitExit gives it. Under load the library's input
+    // thread may take a short press and its release together, unseen.
+    int holdKeyUntilExit(unsigned long keysym, double timeout);
     void movePointer(int x, int y);
     void buttonDown(int button);
     void buttonUp(int button);
