@@ -178,7 +178,10 @@ TEST_P(Depth, ShowsTheDesignColoursAndThePointerAtAllTimes) {
     XSession x(depth);
     startOnDesktop(x, GAME);
     if (HasFatalFailure()) return;
+    // The clock is printed after the copy: a grab may fall between the two.
+    const Rgb clock = shownAs(CLOCK_GREEN, depth, true);
     Image shown = x.grab(0, 0, 800, 600);
+    for (int i = 0; i < 50 && shown.count(clock) == 0; i++) shown = x.grab(0, 0, 800, 600);
     expectColours(shown, {BLACK, PLANET_BLUE, HIGHLIGHT, WHITE, RED, YELLOW, CLOCK_GREEN},
                   {BLACK, PLANET_BLUE, HIGHLIGHT, YELLOW, RED, CLOCK_GREEN},
                   depth, true, 20);
