@@ -10,13 +10,35 @@
 #   GAME_soak          an hour of random play                (label soak)
 #   GAME_bench         one tick and one frame
 # Test names carry the game's name, so `ctest -R GAME` picks them out.
+# Icons are rendered from dist/GAME.svg at build time.
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+if(NOT WIN32)
+  find_program(PNGTOPAM pngtopam REQUIRED)
+endif()
+set(WINDOW_ICON_SIZE 48)
+set(WINDOW_ICON_COLOURS 32)
+
 function(arcade_game game)
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   add_library(${game}_core STATIC ${ARGN})
   target_include_directories(${game}_core PUBLIC ${dir})
   target_link_libraries(${game}_core PUBLIC PkgConfig::ALLEGRO Threads::Threads m)
   add_executable(${game} main.cpp)
-  target_link_libraries(${game} PRIVATE ${game}_core)
+  target_link_libraries(${game} PRIVATE ${game}_core arcade_desktop)
+  # The window's icon on X11: dist/GAME.svg drawn as the library's XPM data,
+  # in few colours so that an 8-bit display can show it.
+  if(NOT WIN32)
+    set(icon ${CMAKE_CURRENT_BINARY_DIR}/window_icon)
+    add_custom_command(
+      OUTPUT ${icon}.xpm ${icon}.ppm ${icon}.pgm
+      COMMAND ${RSVG_CONVERT} -w ${WINDOW_ICON_SIZE} -h ${WINDOW_ICON_SIZE}
+              ${PROJECT_SOURCE_DIR}/dist/${game}.svg -o ${icon}.png
+      COMMAND sh -c "pngtopam -quiet -alpha \"$1.png\" > \"$1.pgm\" && pngtopam -quiet \"$1.png\" | pnmquant -quiet ${WINDOW_ICON_COLOURS} > \"$1.ppm\" && ppmtoxpm -quiet -hexonly -name window_icon_xpm -alphamask \"$1.pgm\" \"$1.ppm\" > \"$1.xpm\"" sh ${icon}
+      DEPENDS ${PROJECT_SOURCE_DIR}/dist/${game}.svg
+      VERBATIM)
+    target_sources(${game} PRIVATE ${PROJECT_SOURCE_DIR}/desktop/window_icon.c ${icon}.xpm)
+    target_include_directories(${game} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
 
   install(TARGETS ${game} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/dist/${game}.desktop
@@ -37,7 +59,8 @@ function(arcade_game game)
 
   add_executable(${game}_window_tests tests/window_test.cpp)
   target_link_libraries(${game}_window_tests PRIVATE test_support GTest::gtest_main)
-  target_compile_definitions(${game}_window_tests PRIVATE GAME_EXE="$<TARGET_FILE:${game}>")
+  target_compile_definitions(${game}_window_tests PRIVATE GAME_EXE="$<TARGET_FILE:${game}>"
+                             GAME_NAME="${game}" ICON_PPM="${icon}.ppm" ICON_PGM="${icon}.pgm")
   add_dependencies(${game}_window_tests ${game})
   gtest_discover_tests(${game}_window_tests TEST_PREFIX ${game}. DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 180 LABELS window)
@@ -54,7 +77,6 @@ endfunction()
 # Menu icons: PNGs rendered from the game's SVG at build time, installed
 # beside the SVG in the hicolor theme.
 set(ARCADE_ICON_SIZES 16 32 48 64 128 256)
-find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 function(arcade_menu_icons game)
   set(svg ${PROJECT_SOURCE_DIR}/dist/${game}.svg)
   set(pngs)

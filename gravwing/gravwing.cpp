@@ -110,13 +110,14 @@ Bullet *takeBullet() {
     return nullptr;
 }
 
-// Walls: the player's ship bounces off at a whole-number speed, a pursuer
-// that crosses an edge is out of the game.
+// Walls: the player's ship bounces off at a whole-number speed (truncated
+// in double: a speed flung out of a well may lie beyond int's range), a
+// pursuer that crosses an edge is out of the game.
 void applyWalls(Ship &s, bool isPlayer) {
     if (s.x < 0) {
         if (isPlayer) {
             s.x = WALL_MIN_X;
-            s.vx = std::abs(int(s.vx));
+            s.vx = std::abs(std::trunc(s.vx));
         } else {
             s.alive = false;
         }
@@ -124,7 +125,7 @@ void applyWalls(Ship &s, bool isPlayer) {
     if (s.y < 0) {
         if (isPlayer) {
             s.y = WALL_MIN_Y;
-            s.vy = std::abs(int(s.vy));
+            s.vy = std::abs(std::trunc(s.vy));
         } else {
             s.alive = false;
         }
@@ -132,7 +133,7 @@ void applyWalls(Ship &s, bool isPlayer) {
     if (s.x > ARENA_W) {
         if (isPlayer) {
             s.x = WALL_MAX_X;
-            s.vx = -std::abs(int(s.vx));
+            s.vx = -std::abs(std::trunc(s.vx));
         } else {
             s.alive = false;
         }
@@ -140,7 +141,7 @@ void applyWalls(Ship &s, bool isPlayer) {
     if (s.y > ARENA_H) {
         if (isPlayer) {
             s.y = WALL_MAX_Y;
-            s.vy = -std::abs(int(s.vy));
+            s.vy = -std::abs(std::trunc(s.vy));
         } else {
             s.alive = false;
         }
@@ -264,19 +265,26 @@ void UpdateGame() {
 //------------------------------------------------------------------------------
 // Draw
 //------------------------------------------------------------------------------
+namespace {
+// Whether a shape centred at the world point (x, y) can reach the screen.
+bool withinReach(double x, double y) {
+    return std::fabs(x - camera_x) < DRAW_REACH && std::fabs(y - camera_y) < DRAW_REACH;
+}
+}  // namespace
+
 void DrawGame() {
     clear_to_color(buffer, 0);
 
     // Wells.
     const int yellow = makecol32(255, 255, 0);
     for (const GravObj &o : objs) {
-        if (!o.alive) continue;
+        if (!o.alive || !withinReach(o.x, o.y)) continue;
         circlefill(buffer, int(o.x - camera_x), int(o.y - camera_y), int(o.radius), yellow);
     }
 
     // Ships: arrow-heads pointing along their velocity.
     for (const Ship &s : ships) {
-        if (!s.alive) continue;
+        if (!s.alive || !withinReach(s.x, s.y)) continue;
         double h = atan2(s.vy, s.vx);
         double t1 = h + SHIP_WING_ANGLE;
         double t2 = h - SHIP_WING_ANGLE;
@@ -290,7 +298,7 @@ void DrawGame() {
     // Bullets, one pixel each whoever fired them.
     const int green = makecol32(0, 255, 0);
     for (const Bullet &b : buls) {
-        if (!b.alive) continue;
+        if (!b.alive || !withinReach(b.x, b.y)) continue;
         putpixel(buffer, int(b.x - camera_x), int(b.y - camera_y), green);
     }
 

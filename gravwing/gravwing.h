@@ -23,6 +23,11 @@ constexpr int MAX_SHIPS = 8;      // ships[0] is the player, 1..7 the pursuers
 constexpr int MAX_BULLETS = 4096;  // bullet pool shared by every ship
 
 // The arena, in world units (one unit is one pixel on screen).
+// Drawing: a shape whose centre lies this far off the screen cannot reach it
+// (nothing drawn is 102 pixels across) and is left out, so that positions
+// beyond int's range never meet the conversion to screen pixels.
+constexpr double DRAW_REACH = 16384.0;
+
 constexpr double ARENA_W = 1600.0;
 constexpr double ARENA_H = 1200.0;
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "desktop.h"
 #include "gravwing.h"
 
 namespace {
@@ -28,6 +29,7 @@ void fail(const char *what) {
 }  // namespace
 
 int main() {
+    setUpDesktop("gravwing");
     if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0)
         fail("cannot start the Allegro library");
     if (install_keyboard() != 0) fail("cannot install the keyboard");

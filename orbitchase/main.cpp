@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "desktop.h"
 #include "orbitchase.h"
 
 // 39772 hardware ticks: 30 calls of tick() a second.
@@ -26,6 +27,7 @@ int main(int argc, char *argv[]) {
     (void)argv;
 
     // Start-up, in this order: library, window, input, timer, world, pacing.
+    setUpDesktop("orbitchase");
     if (allegro_init() != 0)
         return fail("cannot start the Allegro library", "no system driver available (no display?)");
     set_color_depth(WINDOW_DEPTH);

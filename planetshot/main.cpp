@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "desktop.h"
 #include "planetshot.h"
 #include "timer_resolution.h"
 
@@ -30,6 +31,7 @@ std::string displayReason() {
 // run.
 bool init() {
     initRandom();
+    setUpDesktop(PROGRAM);
     if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0) {
         reportFailure("cannot start the game library", displayReason());
         return false;
@@ -44,6 +46,12 @@ bool init() {
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_WIDTH, WINDOW_HEIGHT, 0, 0) != 0) {
         reportFailure("cannot open the 800x600 window", displayReason());
         return false;
+    }
+    // An 8-bit desktop: a palette so that makecol finds the game's colours.
+    if (depth == 8) {
+        PALETTE palette;
+        makePalette(palette);
+        set_palette(palette);
     }
     set_close_button_callback(requestClose);
 
@@ -72,6 +80,9 @@ bool init() {
         reportFailure("cannot create the back buffer", "out of memory");
         return false;
     }
+    // The X server draws the pointer: the library's own arrow, drawn on
+    // screen, would be wiped by every frame's copy.
+    enable_hardware_cursor();
     show_mouse(screen);
     return true;
 }

@@ -322,6 +322,29 @@ void drawFrame() {
 }
 
 //----------------------------------------------------------------------------
+// Palette (8-bit displays)
+//----------------------------------------------------------------------------
+
+void makePalette(PALETTE pal) {
+    // Palette entries hold 6 bits a channel.
+    using Channel = unsigned char;
+    auto entry = [](int r, int g, int b) {
+        return RGB{Channel(r >> 2), Channel(g >> 2), Channel(b >> 2), 0};
+    };
+    const RGB drawn[] = {
+        entry(0, 0, 0),       entry(0, 0, 0),       entry(0, 0, 200),  entry(20, 20, 230),
+        entry(255, 255, 255), entry(255, 0, 0),     entry(255, 255, 0), entry(255, 255, 127),
+        entry(0, 200, 0),     entry(255, 0, 255),
+    };
+    constexpr int DRAWN = sizeof drawn / sizeof drawn[0];
+    // The particles' (v / 2, 0, v): one entry per 6-bit step of v.
+    constexpr int FADE_STEPS = 64;
+    for (int i = 0; i < PAL_SIZE; i++) pal[i] = entry(0, 0, 0);
+    for (int i = 0; i < DRAWN; i++) pal[i] = drawn[i];
+    for (int k = 0; k < FADE_STEPS; k++) pal[DRAWN + k] = RGB{Channel(k / 2), 0, Channel(k), 0};
+}
+
+//----------------------------------------------------------------------------
 // Unload
 //----------------------------------------------------------------------------
 

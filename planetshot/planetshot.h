@@ -206,5 +206,10 @@ void logicStep(bool &gameOver, bool &newTarget);
 // over the copy.
 void drawFrame();
 
+// At 8 bits makecol takes the nearest palette entry: this palette holds every
+// colour the game draws, as near as its 6-bit entries allow, and the
+// particles' fade. Entry 0 is the sprite mask; black is repeated after it.
+void makePalette(PALETTE pal);
+
 // Releases every object of the world and the planet array.
 void unloadGame();

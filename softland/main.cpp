@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "desktop.h"
 #include "softland.h"
 
 // One line on stderr naming the program and the cause. The library's own
@@ -21,6 +22,7 @@ static int fail(const char *what) {
 }
 
 int main() {
+    setUpDesktop("softland");
     if (allegro_init() != 0) return fail("cannot start the library");
     set_color_depth(COLOUR_DEPTH);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0) != 0)

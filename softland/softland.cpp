@@ -129,6 +129,7 @@ Outcome logic_tick(dude &craft, const Lines &lines) {
 
 // A circle with a heading mark from the centre to half the radius.
 void dude::draw(BITMAP *bmp) const {
+    if (!(std::fabs(x) < DRAW_REACH && std::fabs(y) < DRAW_REACH)) return;
     line(bmp, (int)x, (int)y, (int)(x + std::cos((double)angle) * radius / 2.0),
          (int)(y + std::sin((double)angle) * radius / 2.0), makecol(255, 255, 255));
     circle(bmp, (int)x, (int)y, radius, makecol(255, 255, 255));

@@ -5,17 +5,16 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 WITH_TESTS=${WITH_TESTS:-0}
-PACKAGES="g++ cmake make pkg-config liballegro4-dev"
+# librsvg2-bin and netpbm render the icons at build time.
+PACKAGES="g++ cmake make pkg-config liballegro4-dev librsvg2-bin netpbm"
 if [ "$WITH_TESTS" = 1 ]; then
-  PACKAGES="$PACKAGES libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xauth xfonts-base desktop-file-utils man-db"
+  PACKAGES="$PACKAGES libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xauth xfonts-base desktop-file-utils man-db libxfixes-dev"
   BUILD_DIR=${BUILD_DIR:-$ROOT/build/test}
   TESTS=ON
 else
   BUILD_DIR=${BUILD_DIR:-$ROOT/build/play}
   TESTS=OFF
 fi
-# The menu icons are rendered at build time.
-PACKAGES="$PACKAGES librsvg2-bin"
 # The package test builds the .deb and lints it.
 [ "$WITH_TESTS" = 1 ] && PACKAGES="$PACKAGES dpkg-dev debhelper lintian appstream appstream-compose"
 PACKAGES="$PACKAGES ${EXTRA_PACKAGES:-}"

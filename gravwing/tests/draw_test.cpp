@@ -122,6 +122,31 @@ TEST_F(GravwingDraw, BulletsAreGreenPixelsTruncatedTowardsZero) {
 }
 
 // The smallest well is drawn with radius 1, the largest with 100.
+// A ship flung out of a well at 1e21 units a tick, and its shots with it:
+// nothing of theirs is drawn (and nothing beyond int's range is converted),
+// while what lies near still is.
+TEST_F(GravwingDraw, ShipsAndBulletsFarBeyondIntRangeAreLeftOut) {
+    camera_x = 0.0;
+    camera_y = 0.0;
+    const double FAR[] = {1e21, -1e21, 3e9, -3e9};
+    for (double far : FAR) {
+        ships[1].alive = true;
+        ships[1].x = far;
+        ships[1].y = 100.0;
+        ships[1].vx = far;
+        ships[1].vy = 0.0;
+        buls[0].alive = true;
+        buls[0].x = 300.0;
+        buls[0].y = far;
+        buls[1].alive = true;
+        buls[1].x = 50.5;
+        buls[1].y = 60.0;
+        DrawGame();
+        EXPECT_EQ(at(50, 60), GREEN) << far;
+    }
+    buls[0].alive = buls[1].alive = false;
+}
+
 TEST_F(GravwingDraw, WellsAreYellowDiscsOfTruncatedRadius) {
     GravObj &small = objs[0];
     small.alive = true;

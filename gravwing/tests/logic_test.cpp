@@ -205,6 +205,9 @@ TEST_F(Gravwing, WallsBounceThePlayerAtWholeSpeeds) {
         // exactly on an edge is inside
         {1.0, 300, -1.0, 0, 0.0, 300, -1.0, 0},
         {1599.0, 1199.0, 1.0, 1.0, 1600.0, 1200.0, 1.0, 1.0},
+        // flung out of a well beyond int's range: already whole
+        {1599, 300, 1e21, 0, 1599.9, 300, -1e21, 0},
+        {400, 3.0, 0, -1e21, 400, 0.1, 0, 1e21},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << "x " << c.x << " y " << c.y << " vx " << c.vx

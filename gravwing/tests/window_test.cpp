@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "desktop_checks.h"
 #include "xsession.h"
 
 namespace {
@@ -60,8 +61,7 @@ bool start(XSession &x, bool needShip) {
 }
 
 void endWithEsc(XSession &x) {
-    x.holdKey(XK_Escape);
-    EXPECT_EQ(x.waitExit(30), 0) << x.stderrText();
+    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, 30), 0) << x.stderrText();
 }
 
 // The view starts on the arena's top-left corner: both edges run across the
@@ -184,6 +184,38 @@ TEST(GravwingWindow, WithoutADisplayExitsWithOneLine) {
     EXPECT_EQ(err.rfind("gravwing: ", 0), 0u) << err;
     ASSERT_FALSE(err.empty());
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
+// The desktop: the window's identity, its colours at each depth, and the
+// loss of the display.
+
+const GameWindow GAME{GAME_EXE, GAME_NAME, 800, 600};
+
+TEST(Desktop, WindowNamesItsGameAndCarriesItsIcon) { expectIdentity(GAME, ICON_PPM, ICON_PGM); }
+
+class Depth : public ::testing::TestWithParam<int> {};
+
+// Wells, ships, bullets, edges and the pointer ring in the design's colours;
+// the pursuers' light colours are random. The view may already have left
+// the edges and the wells behind; the ring is always there.
+TEST_P(Depth, ShowsTheDesignColours) {
+    const int depth = GetParam();
+    const Rgb BLACK{0, 0, 0}, YELLOW{255, 255, 0};
+    XSession x(depth);
+    startOnDesktop(x, GAME);
+    if (HasFatalFailure()) return;
+    Image shown = x.grab(0, 0, 800, 600);
+    expectColours(shown, {BLACK, YELLOW, RED, GREEN, WHITE}, {BLACK, RED},
+                  depth, false, 20, true);
+    if (HasFailure()) shown.savePpm("gravwing-depth-" + std::to_string(depth) + ".ppm");
+    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, 20), 0) << x.stderrText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Bits, Depth, ::testing::Values(8, 16, 24));
+
+TEST(Desktop, LosingTheDisplayInPlayEndsWithStatusOneAndOneLine) {
+    for (double delay : {0.0, 0.15, 0.3, 0.5, 0.7, 0.9, 1.2, 1.6})
+        expectOrderlyEndWhenDisplayIsLost(GAME, {delay});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "desktop_checks.h"
 #include "score_box.h"
 
 namespace {
@@ -28,6 +29,55 @@ void start(XSession &x) {
     ASSERT_TRUE(x.ok()) << "no X server";
     ASSERT_TRUE(x.launch(GAME_EXE));
     ASSERT_TRUE(x.waitForWindow(640, 480, 60, 0)) << x.stderrText();
+}
+
+// The desktop: the window's identity, its colours at each depth, and the
+// loss of the display.
+
+const GameWindow GAME{GAME_EXE, GAME_NAME, 640, 480};
+
+TEST(Desktop, WindowNamesItsGameAndCarriesItsIcon) { expectIdentity(GAME, ICON_PPM, ICON_PGM); }
+
+class Depth : public ::testing::TestWithParam<int> {};
+
+// Bodies, the pointer's cross and the score box in the design's colours.
+TEST_P(Depth, ShowsTheDesignColours) {
+    const int depth = GetParam();
+    const Rgb BLACK{0, 0, 0}, YELLOW{255, 255, 0}, PLAYER{77, 148, 255}, GOAL{255, 147, 64};
+    XSession x(depth);
+    startOnDesktop(x, GAME);
+    if (HasFatalFailure()) return;
+    Image shown = x.grab(0, 0, 640, 480);
+    expectColours(shown, {BLACK, YELLOW, PLAYER, GOAL, WHITE, BOX}, {BLACK, YELLOW, BOX},
+                  depth, false, 20);
+    if (HasFailure()) shown.savePpm("orbitchase-depth-" + std::to_string(depth) + ".ppm");
+    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, 20), 0) << x.stderrText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Bits, Depth, ::testing::Values(8, 16, 24));
+
+TEST(Desktop, LosingTheDisplayInPlayEndsWithStatusOneAndOneLine) {
+    for (double delay : {0.0, 0.2, 0.4, 0.7})
+        expectOrderlyEndWhenDisplayIsLost(GAME, {delay, delay + 0.1});
+}
+
+// Four games side by side, each killed at another moment of its final hold:
+// the last frame, at 0 seconds, unchanged for a while.
+TEST(Desktop, LosingTheDisplayInTheFinalHoldEndsWithStatusOneAndOneLine) {
+    startHeadless(32);  // the seconds are compared with the library's font
+    const double STILL = 0.4;
+    std::vector<Image> last(4);
+    std::vector<double> since(4, -1);
+    const Moment holding = [&](XSession &x, int i) {
+        Image img = x.grab(0, 0, 640, 480);
+        if (!boxShown(img) || lineMismatches(img, SECONDS_Y, "0") != 0) return false;
+        if (since[i] < 0 || img.px != last[i].px) {
+            last[i] = img;
+            since[i] = now();
+        }
+        return now() - since[i] >= STILL;
+    };
+    expectOrderlyEndWhenDisplayIsLost(GAME, {0.0, 0.8, 1.6, 2.8}, holding, 60);
 }
 
 }  // namespace
@@ -93,6 +143,10 @@ TEST(Window, CloseButtonEndsAtOnce) {
     XSession x;
     start(x);
     if (HasFatalFailure()) return;
+    // The window maps inside set_gfx_mode, before the game listens for its
+    // close button; a player clicks it once the game shows.
+    double end = now() + 20;
+    while (!boxShown(x.grab(0, 0, 640, 480)) && now() < end) sleepSeconds(0.05);
     ASSERT_TRUE(x.closeWindow());
     EXPECT_EQ(x.waitExit(20), 0) << x.stderrText();
 }

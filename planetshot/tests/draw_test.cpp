@@ -173,6 +173,32 @@ TEST_F(Draw, GunShowsBodyRimAndBarrelButNoBackgroundAtAnyDepth) {
     useDepth(32);
 }
 
+// At 8 bits makecol finds every colour the game draws in its palette, to
+// the 6 bits an entry holds, and never the sprite mask at entry 0.
+TEST_F(Draw, PaletteHoldsEveryColourDrawnAndTheParticlesFade) {
+    startHeadless(8);
+    PALETTE pal;
+    makePalette(pal);
+    select_palette(pal);
+    auto sixBits = [](Rgb c) {
+        auto keep = [](int v) { return _rgb_scale_6[v >> 2]; };  // the library's own scale
+        return Rgb{keep(c.r), keep(c.g), keep(c.b)};
+    };
+    auto shown = [&](Rgb c) {
+        int index = makecol(c.r, c.g, c.b);
+        EXPECT_NE(index, 0) << c;
+        return Rgb{getr(index), getg(index), getb(index)};
+    };
+    for (Rgb c : {BLACK, WHITE, RED, YELLOW, PLANET_BLUE, HIGHLIGHT, SHOT_CORE, CLOCK_GREEN})
+        EXPECT_EQ(shown(c), sixBits(c)) << c;
+    for (int v = 0; v <= 255; v++) {
+        Rgb c{v / 2, 0, v};
+        EXPECT_EQ(shown(c), sixBits(c)) << c;
+    }
+    unselect_palette();
+    useDepth(32);
+}
+
 TEST_F(Draw, GunTurnsWithTheAim) {
     struct Case {
         int mx, my;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "desktop_checks.h"
 #include "xsession.h"
 
 namespace {
@@ -144,6 +145,65 @@ TEST(Window, WithoutADisplayItExitsOneWithOneLineNamingItself) {
     ASSERT_FALSE(err.empty());
     EXPECT_EQ(err.find('\n'), err.size() - 1) << "exactly one line: " << err;
     EXPECT_NE(err.find("display"), std::string::npos) << err;
+}
+
+// The desktop: the window's identity, its colours and pointer at each depth,
+// and the loss of the display.
+
+const GameWindow GAME{GAME_EXE, GAME_NAME, 800, 600};
+const Rgb BLACK{0, 0, 0};
+const Rgb WHITE{255, 255, 255};
+
+TEST(Desktop, WindowNamesItsGameAndCarriesItsIcon) { expectIdentity(GAME, ICON_PPM, ICON_PGM); }
+
+// The library's arrow: black outline round a white body, at least 8x8.
+bool isArrow(const XSession::Cursor &c) {
+    int black = 0, white = 0;
+    for (unsigned long argb : c.argb) {
+        unsigned long p = argb & 0xffffffff;  // Xlib widens each pixel to a long
+        if ((p >> 24) != 0xff) continue;
+        black += (p & 0xffffff) == 0;
+        white += (p & 0xffffff) == 0xffffff;
+    }
+    return c.w >= 8 && c.h >= 8 && black >= 10 && white >= 10;
+}
+
+class Depth : public ::testing::TestWithParam<int> {};
+
+// Planets, target, gun and clock in the design's colours (at 8 bits through
+// the game's palette), and the library's arrow as the pointer the X server
+// shows over the window, in every sample, standing still and moving.
+TEST_P(Depth, ShowsTheDesignColoursAndThePointerAtAllTimes) {
+    const int depth = GetParam();
+    XSession x(depth);
+    startOnDesktop(x, GAME);
+    if (HasFatalFailure()) return;
+    // The clock is printed after the copy: a grab may fall between the two.
+    const Rgb clock = shownAs(CLOCK_GREEN, depth, true);
+    Image shown = x.grab(0, 0, 800, 600);
+    for (int i = 0; i < 50 && shown.count(clock) == 0; i++) shown = x.grab(0, 0, 800, 600);
+    expectColours(shown, {BLACK, PLANET_BLUE, HIGHLIGHT, WHITE, RED, YELLOW, CLOCK_GREEN},
+                  {BLACK, PLANET_BLUE, HIGHLIGHT, YELLOW, RED, CLOCK_GREEN},
+                  depth, true, 20);
+    if (HasFailure()) shown.savePpm("planetshot-depth-" + std::to_string(depth) + ".ppm");
+
+    const int SAMPLES = 60;
+    int arrows = 0;
+    for (int i = 0; i < SAMPLES; i++) {
+        if (i >= SAMPLES / 2) x.movePointer(100 + 10 * i, 100 + 5 * i);
+        arrows += isArrow(x.cursor());
+        sleepSeconds(0.02);
+    }
+    EXPECT_EQ(arrows, SAMPLES);
+    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, 20), 0) << x.stderrText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Bits, Depth, ::testing::Values(8, 16, 24));
+
+// Killed at moments spread over the first seconds of play.
+TEST(Desktop, LosingTheDisplayInPlayEndsWithStatusOneAndOneLine) {
+    for (double delay : {0.0, 0.15, 0.3, 0.5, 0.7, 0.9, 1.2, 1.6})
+        expectOrderlyEndWhenDisplayIsLost(GAME, {delay});
 }
 
 } // namespace

@@ -116,6 +116,25 @@ TEST_F(SoftlandDraw, CraftIsACircleWithAHeadingMarkToHalfItsRadius) {
     }
 }
 
+// A craft far past the lines flies on without bound: it is not drawn, and
+// its position never meets the conversion to pixels.
+TEST_F(SoftlandDraw, CraftFarBeyondIntRangeIsNotDrawn) {
+    for (float far : {1e12f, -1e12f, 3e9f}) {
+        SCOPED_TRACE(far);
+        clear_to_color(buffer, makecol(0, 0, 0));
+        dude d;
+        d.x = far;
+        d.y = 200.0f;
+        d.angle = 0.0f;
+        d.vx = d.vy = 0.0f;
+        d.radius = 10;
+        d.draw(buffer);
+        std::swap(d.x, d.y);
+        d.draw(buffer);
+        EXPECT_EQ(readBitmap(buffer, 0, 0, 640, 480).count(BLACK), 640 * 480);
+    }
+}
+
 TEST_F(SoftlandDraw, HeadingMarkEndIsFormedInDoubleBeforeTruncation) {
     // cos(angle) * 10 / 2.0 is 0.9999988 here: 100 + that truncates to 100 in
     // double, while a float sum would round to 101 and tilt the mark.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "desktop_checks.h"
 #include "xsession.h"
 
 namespace {
@@ -104,8 +105,7 @@ TEST(SoftlandWindow, EscDuringAFlightExitsWithZero) {
     ASSERT_TRUE(xs.ok());
     ASSERT_TRUE(xs.launch(GAME_EXE));
     ASSERT_TRUE(xs.waitForWindow(640, 480, 30, 0.3)) << xs.stderrText();
-    xs.holdKey(XK_Escape, 0.3);
-    EXPECT_EQ(xs.waitExit(20), 0) << xs.stderrText();
+    EXPECT_EQ(xs.holdKeyUntilExit(XK_Escape, 20), 0) << xs.stderrText();
 }
 
 // The window's close button ends the program during a flight and while an
@@ -129,6 +129,48 @@ TEST(SoftlandWindow, NoDisplayExitsWithOneLineOnStderr) {
     EXPECT_NE(err.find("no display found"), std::string::npos) << err;
     ASSERT_FALSE(err.empty());
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
+// The desktop: the window's identity, its colours at each depth, and the
+// loss of the display.
+
+const GameWindow GAME{GAME_EXE, GAME_NAME, 640, 480};
+
+TEST(Desktop, WindowNamesItsGameAndCarriesItsIcon) { expectIdentity(GAME, ICON_PPM, ICON_PGM); }
+
+class Depth : public ::testing::TestWithParam<int> {};
+
+// Text, craft and lines in the design's colours (the red message too, once
+// the craft has come down).
+TEST_P(Depth, ShowsTheDesignColours) {
+    const int depth = GetParam();
+    const Rgb BLACK{0, 0, 0}, WHITE{255, 255, 255};
+    XSession x(depth);
+    startOnDesktop(x, GAME);
+    if (HasFatalFailure()) return;
+    Image shown = x.grab(0, 0, 640, 480);
+    expectColours(shown, {BLACK, GREEN, WHITE, RED}, {BLACK, GREEN, WHITE},
+                  depth, false, 20);
+    if (HasFailure()) shown.savePpm("softland-depth-" + std::to_string(depth) + ".ppm");
+    // Held, it also dismisses an outcome message on the way.
+    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, 20), 0) << x.stderrText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Bits, Depth, ::testing::Values(8, 16, 24));
+
+TEST(Desktop, LosingTheDisplayInFlightEndsWithStatusOneAndOneLine) {
+    for (double delay : {0.0, 0.15, 0.3, 0.5, 0.7, 0.9})
+        expectOrderlyEndWhenDisplayIsLost(GAME, {delay});
+}
+
+// The outcome screen: during the pause before a key counts, and while it
+// waits for the key.
+TEST(Desktop, LosingTheDisplayOnTheOutcomeScreenEndsWithStatusOneAndOneLine) {
+    const Moment outcomeShown = [](XSession &x, int) {
+        return x.grab(0, 240, 640, 8).count(RED) > 50;
+    };
+    for (double delay : {0.0, 0.1, 0.25, 0.45, 0.8, 1.5})
+        expectOrderlyEndWhenDisplayIsLost(GAME, {delay}, outcomeShown);
 }
 
 }  // namespace

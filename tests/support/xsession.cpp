@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -131,7 +132,7 @@ int mismatches(const Image &screen, int x, int y, const Image &expected) {
     return n;
 }
 
-XSession::XSession() {
+XSession::XSession(int depth) {
     // Xvfb picks a free display itself and writes its number to the pipe.
     int fds[2];
     if (pipe(fds) != 0) return;
@@ -142,7 +143,8 @@ XSession::XSession() {
         dup2(devnull, 1);
         dup2(devnull, 2);
         std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+        std::string screen = "1024x768x" + std::to_string(depth);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
                "-nolisten", "tcp", "-noreset", (char *)nullptr);
         _exit(127);
     }
@@ -251,11 +253,118 @@ Image XSession::grab(int x, int y, int w, int h) {
     for (int j = 0; j < h; j++)
         for (int i = 0; i < w; i++) {
             unsigned long p = XGetPixel(xi, i, j);
+            if (xi->depth != 24) {
+                img.px.push_back(decodePixel(xi, p));
+                continue;
+            }
             img.px.push_back({int((p & xi->red_mask) >> 16), int((p & xi->green_mask) >> 8),
                               int(p & xi->blue_mask)});
         }
     XDestroyImage(xi);
+    paletteImage_ = nullptr;
     return img;
+}
+
+namespace {
+// A channel of a true-colour pixel scaled to 0..255.
+int channel(unsigned long pixel, unsigned long mask) {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) shift++;
+    unsigned long top = mask >> shift;
+    return int(((pixel & mask) >> shift) * 255 / top);
+}
+}  // namespace
+
+// At depths other than 24: a true-colour pixel through its masks, an 8-bit
+// one through the installed colour map (the one the player sees), read
+// once per grab.
+Rgb XSession::decodePixel(XImage *xi, unsigned long pixel) {
+    if (xi->red_mask)
+        return {channel(pixel, xi->red_mask), channel(pixel, xi->green_mask),
+                channel(pixel, xi->blue_mask)};
+    if (paletteImage_ != xi) {
+        paletteImage_ = xi;
+        int n = 0;
+        Colormap *maps = XListInstalledColormaps(display_, DefaultRootWindow(display_), &n);
+        std::vector<XColor> cells(256);
+        for (int i = 0; i < 256; i++) cells[i].pixel = i;
+        XQueryColors(display_, n > 0 ? maps[0] : DefaultColormap(display_, 0), cells.data(), 256);
+        if (maps) XFree(maps);
+        palette_.clear();
+        for (const XColor &c : cells) palette_.push_back({c.red >> 8, c.green >> 8, c.blue >> 8});
+    }
+    return palette_[pixel & 0xff];
+}
+
+std::pair<std::string, std::string> XSession::windowClass() {
+    std::pair<std::string, std::string> names;
+    XClassHint hint = {};
+    Window win = findWindow(windowW_, windowH_);
+    if (win && XGetClassHint(display_, win, &hint)) {
+        names = {hint.res_name ? hint.res_name : "", hint.res_class ? hint.res_class : ""};
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+    }
+    return names;
+}
+
+bool XSession::windowIcon(Image *icon, std::vector<bool> *mask) {
+    Window win = findWindow(windowW_, windowH_);
+    XWMHints *hints = win ? XGetWMHints(display_, win) : nullptr;
+    if (!hints) return false;
+    bool has = (hints->flags & IconPixmapHint) && (hints->flags & IconMaskHint);
+    Pixmap pixmap = hints->icon_pixmap, bits = hints->icon_mask;
+    XFree(hints);
+    if (!has) return false;
+    Window root;
+    int x, y;
+    unsigned w, h, border, depth;
+    if (!XGetGeometry(display_, pixmap, &root, &x, &y, &w, &h, &border, &depth)) return false;
+    XImage *xi = XGetImage(display_, pixmap, 0, 0, w, h, AllPlanes, ZPixmap);
+    XImage *xm = XGetImage(display_, bits, 0, 0, w, h, 1, XYPixmap);
+    if (!xi || !xm) return false;
+    icon->w = w;
+    icon->h = h;
+    icon->px.clear();
+    mask->clear();
+    Colormap map = DefaultColormap(display_, 0);
+    for (unsigned j = 0; j < h; j++)
+        for (unsigned i = 0; i < w; i++) {
+            XColor c = {};
+            c.pixel = XGetPixel(xi, i, j);
+            XQueryColor(display_, map, &c);
+            icon->px.push_back({c.red >> 8, c.green >> 8, c.blue >> 8});
+            mask->push_back(XGetPixel(xm, i, j) != 0);
+        }
+    XDestroyImage(xi);
+    XDestroyImage(xm);
+    return true;
+}
+
+XSession::Cursor XSession::cursor() {
+    Cursor cur;
+    XFixesCursorImage *image = XFixesGetCursorImage(display_);
+    if (!image) return cur;
+    cur.w = image->width;
+    cur.h = image->height;
+    cur.argb.assign(image->pixels, image->pixels + cur.w * cur.h);
+    XFree(image);
+    return cur;
+}
+
+void XSession::killServer() {
+    if (display_) XCloseDisplay(display_);
+    display_ = nullptr;
+    if (xvfbPid_ > 0) {
+        // As at a logout: the server ends and drops every connection.
+        kill(xvfbPid_, SIGTERM);
+        if (reap(xvfbPid_, 5) < 0) {
+            kill(xvfbPid_, SIGKILL);
+            reap(xvfbPid_, 5);
+        }
+        xvfbPid_ = -1;
+    }
 }
 
 void XSession::keyDown(unsigned long keysym) {
@@ -272,6 +381,13 @@ void XSession::holdKey(unsigned long keysym, double seconds) {
     keyDown(keysym);
     sleepSeconds(seconds);
     keyUp(keysym);
+}
+
+int XSession::holdKeyUntilExit(unsigned long keysym, double timeout) {
+    keyDown(keysym);
+    int status = waitExit(timeout);
+    if (display_) keyUp(keysym);
+    return status;
 }
 
 void XSession::movePointer(int x, int y) {

@@ -4,6 +4,7 @@
 #include <X11/keysym.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "headless.h"
@@ -34,7 +35,9 @@ int mismatches(const Image &screen, int x, int y, const Image &expected);
 class XSession {
 public:
     // Starts Xvfb on a free display, 1024x768 at 24 bits, no window manager.
-    XSession();
+    XSession() : XSession(24) {}
+    // The same at another depth (8, 16 or 24).
+    explicit XSession(int depth);
     ~XSession();
     XSession(const XSession &) = delete;
     XSession &operator=(const XSession &) = delete;
@@ -58,14 +61,37 @@ public:
     void keyUp(unsigned long keysym);
     // Holds a key long enough for the library's polled key state to see it.
     void holdKey(unsigned long keysym, double seconds = 0.3);
+    // Holds a key down until the program ends (or `timeout` s pass): its
+    // exit status as waitExit gives it. Under load the library's input
+    // thread may take a short press and its release together, unseen.
+    int holdKeyUntilExit(unsigned long keysym, double timeout);
     void movePointer(int x, int y);
     void buttonDown(int button);
     void buttonUp(int button);
     // Asks the game's window to close, as its title bar's close button does.
     bool closeWindow();
 
+    // The window's WM_CLASS: res_name and res_class.
+    std::pair<std::string, std::string> windowClass();
+    // The window's icon from its WM_HINTS: its pixels, and its mask (pixels
+    // set where the icon is opaque); empty when it has none.
+    bool windowIcon(Image *icon, std::vector<bool> *mask);
+    // The image the X server shows as the pointer where the pointer is now:
+    // premultiplied ARGB pixels.
+    struct Cursor {
+        int w = 0, h = 0;
+        std::vector<unsigned long> argb;
+    };
+    Cursor cursor();
+    // Ends the X server at once, as a closed session does, after closing
+    // this side's own connection to it.
+    void killServer();
+
 private:
     unsigned long findWindow(int w, int h);
+    Rgb decodePixel(struct _XImage *xi, unsigned long pixel);
+    struct _XImage *paletteImage_ = nullptr;  // the grab palette_ was read for
+    std::vector<Rgb> palette_;
     _XDisplay *display_ = nullptr;
     std::string name_;
     int xvfbPid_ = -1;

@@ -1,0 +1,47 @@
+// Checks that every game's window passes on a desktop: its class and icon,
+// its colours at each depth, and an orderly end when the display goes away.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "xsession.h"
+
+struct GameWindow {
+    std::string exe;   // the built program
+    std::string name;  // its name: window class, and the start of its messages
+    int w, h;          // its window
+};
+
+// The window's class is (name, name) and its icon is the one drawn from the
+// game's SVG at build time (iconPpm: colours, iconPgm: opacity).
+void expectIdentity(const GameWindow &game, const std::string &iconPpm,
+                    const std::string &iconPgm);
+
+// Starts the game in the session, with the pointer over the window,
+// and waits until it is showing its window. Fails the test when it cannot.
+void startOnDesktop(XSession &x, const GameWindow &game);
+
+// How a colour a game draws reaches the screen at `depth`: as it is at 24
+// bits, in 5, 6 and 5 bits at 16, and at 8 bits either through the game's
+// palette of 6-bit entries (palette) or through the library's cube of 8
+// reds, 8 greens and 4 blues that stands in for a high- or true-colour
+// screen.
+Rgb shownAs(Rgb drawn, int depth, bool palette);
+
+// Every pixel of `shown` is one of `colours` as the depth shows it (or light
+// in every channel, when `lightAllowed`), and each colour of `mustShow` is
+// found on at least `minPixels` pixels.
+void expectColours(const Image &shown, const std::vector<Rgb> &colours,
+                   const std::vector<Rgb> &mustShow, int depth, bool palette, int minPixels,
+                   bool lightAllowed = false);
+
+// One run of the game per entry of `delays`, side by side, each on its own
+// display: once `reached(session, index)` holds (or at once when it is
+// null) and `delays[index]` s more have passed, its X server is killed.
+// Each run must still be going then, and must end with status 1 and the
+// one line "NAME: lost the display :N: ..." within a few seconds: never a
+// signal, never a hang.
+using Moment = std::function<bool(XSession &, int)>;
+void expectOrderlyEndWhenDisplayIsLost(const GameWindow &game, const std::vector<double> &delays,
+                                       const Moment &reached = nullptr, double reachTimeout = 30);
