@@ -259,6 +259,7 @@ Target *placeTarget(int radius) {
 }
 
 void setupGame() {
+    ticks = 0;
     planets = new Planet *[MAX_PLANETS]();
     timeLeft = START_TIME;
     planetCount = START_PLANETS;
@@ -319,6 +320,28 @@ void drawFrame() {
     // The clock goes straight to the screen, never into the buffer.
     textprintf_ex(screen, font, CLOCK_X, CLOCK_Y, makecol(0, 200, 0), 0, "Time: %d",
                   int(timeLeft));
+}
+
+//----------------------------------------------------------------------------
+// Main loop: one pass
+//----------------------------------------------------------------------------
+
+// The end flag is looked at only here: the steps still due after the one
+// that set it run, and their frame is shown, before the loop ends. Every
+// step due runs before a frame is drawn, so a slow frame skips frames and
+// never slows the game.
+bool mainLoopPass(bool &gameOver, bool &newTarget) {
+    if (gameOver) return false;
+    while (ticks.load() == 0) {
+        // busy poll: the only sleep is the pause after each frame
+    }
+    while (ticks.load() > 0) {
+        ticks.fetch_sub(1);
+        logicStep(gameOver, newTarget);
+    }
+    drawFrame();
+    rest(FRAME_PAUSE_MS);
+    return true;
 }
 
 //----------------------------------------------------------------------------
