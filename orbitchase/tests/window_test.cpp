@@ -74,8 +74,11 @@ TEST(Window, FirstFramesShowTheScoreBoxAndThePointerCross) {
     EXPECT_EQ(crossPixels, 13);
     if (HasFailure()) img.savePpm("orbitchase-cross.ppm");
 
-    x.holdKey(XK_Escape);
+    // Held until the game ends: under load the library may take a short
+    // press and its release together, between two passes.
+    x.keyDown(XK_Escape);
     EXPECT_EQ(x.waitExit(20), 0) << x.stderrText();
+    x.keyUp(XK_Escape);
 }
 
 // ESC (held from the first frames on) or the close button ends the game
