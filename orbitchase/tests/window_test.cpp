@@ -81,14 +81,22 @@ TEST(Window, FirstFramesShowTheScoreBoxAndThePointerCross) {
     x.keyUp(XK_Escape);
 }
 
-// ESC (held from the first frames on) or the close button ends the game
-// within a second, without the four-second hold of the clock's end.
+// ESC (held from the first frame on) or the close button ends the game
+// within a second, without the four-second hold of the clock's end. The
+// first frame shows that the keyboard is in place: a press made before it
+// would be lost, and a held key is not pressed again.
 TEST(Pacing, EscapeOrTheCloseButtonEndsWithinASecond) {
     for (bool esc : {true, false}) {
         SCOPED_TRACE(esc ? "ESC" : "close button");
         XSession x;
         start(x);
         if (HasFatalFailure()) return;
+        bool playing = false;
+        for (double end = now() + 30; !playing && now() < end && x.running();) {
+            playing = boxShown(x.grab(0, 0, 640, 480));
+            if (!playing) sleepSeconds(0.02);
+        }
+        ASSERT_TRUE(playing) << "no first frame";
         const double asked = now();
         if (esc)
             x.keyDown(XK_Escape);
