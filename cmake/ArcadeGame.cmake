@@ -6,7 +6,8 @@
 #               dist/;
 # and, with the tests on, from tests/ and bench/:
 #   GAME_tests         logic and drawing, headless          (label unit)
-#   GAME_window_tests  the program in a real window (Xvfb)  (label window)
+#   GAME_window_tests  the program in a real window (Xvfb)  (label window;
+#                      its suite Pacing runs alone)
 #   GAME_soak          an hour of random play                (label soak)
 #   GAME_bench         one tick and one frame
 # Test names carry the game's name, so `ctest -R GAME` picks them out.
@@ -63,7 +64,12 @@ function(arcade_game game)
                              GAME_NAME="${game}" ICON_PPM="${icon}.ppm" ICON_PGM="${icon}.pgm")
   add_dependencies(${game}_window_tests ${game})
   gtest_discover_tests(${game}_window_tests TEST_PREFIX ${game}. DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 180 LABELS window)
+                       TEST_FILTER "-Pacing.*" PROPERTIES TIMEOUT 180 LABELS window)
+  # Tests of the suite Pacing time what the window shows against the clock:
+  # they run alone, so that no other game's busy loop takes their cores.
+  gtest_discover_tests(${game}_window_tests TEST_PREFIX ${game}. DISCOVERY_TIMEOUT 60
+                       TEST_FILTER "Pacing.*" PROPERTIES TIMEOUT 180 LABELS window
+                       RUN_SERIAL TRUE)
 
   add_executable(${game}_soak tests/soak_test.cpp)
   target_link_libraries(${game}_soak PRIVATE ${game}_core test_support GTest::gtest_main)

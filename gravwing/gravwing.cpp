@@ -50,8 +50,10 @@ double G = 1.0;
 std::atomic<int> logic{0};
 int volley_timer = VOLLEY_PERIOD;
 BITMAP *buffer = nullptr;
+std::atomic<bool> close_requested{false};
 
 void Inc_logic() { logic++; }
+void request_close() { close_requested = true; }
 
 //------------------------------------------------------------------------------
 // Init
@@ -314,3 +316,20 @@ void DrawGame() {
 }
 
 void ShowFrame() { blit(buffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H); }
+
+//------------------------------------------------------------------------------
+// Main loop
+//------------------------------------------------------------------------------
+
+// Piled-up ticks are worked off one tick, and one frame, per pass; the loop
+// never sleeps, so the frame is shown as fast as it runs.
+bool LoopPass() {
+    if (key[KEY_ESC] || close_requested) return false;
+    if (logic > 0) {
+        UpdateGame();
+        DrawGame();
+        logic--;
+    }
+    ShowFrame();
+    return true;
+}

@@ -3,8 +3,9 @@
 // capture it, seven pursuers chase it and fire volleys that make it heavier,
 // and the player's bullets knock pursuers out of the arena.
 //
-// The game state, the logic tick and the drawing live here; start-up and the
-// main loop are in main.cpp, so that tests run a tick or draw a frame headless.
+// The game state, the logic tick, the drawing and the pass of the main loop
+// live here; start-up is in main.cpp, so that tests run a tick, draw a frame
+// or run a pass headless.
 #pragma once
 #include <allegro.h>
 
@@ -69,6 +70,9 @@ extern double G;                   // gravitational constant
 extern std::atomic<int> logic;     // ticks due and not yet run
 extern int volley_timer;           // ticks until the pursuers' next volley
 extern BITMAP *buffer;             // off-screen frame, the screen's size
+// Set by the window's close button (on the library's own thread); the loop
+// tests it beside ESC.
+extern std::atomic<bool> close_requested;
 
 //------------------------------------------------------------------------------
 // Functions
@@ -90,3 +94,10 @@ void DrawGame();
 
 // Copies buffer to the screen.
 void ShowFrame();
+
+// Close-button callback: only flags.
+void request_close();
+
+// One pass of the main loop: false at once on ESC or a close; otherwise at
+// most one due tick, with its frame, then the frame shown, on every pass.
+bool LoopPass();

@@ -1,4 +1,4 @@
-// gravwing: start-up and the main loop.
+// gravwing: start-up, the call of the main loop and the exit.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,11 +8,6 @@
 #include "gravwing.h"
 
 namespace {
-// Set by the window's close button (on the library's own thread); the loop
-// tests it beside ESC.
-std::atomic<bool> close_requested{false};
-void request_close() { close_requested = true; }
-
 // One line on stderr naming the program and the cause, then exit status 1.
 // The library often gives no reason when there is no display at all.
 void fail(const char *what) {
@@ -48,15 +43,7 @@ int main() {
     if (install_int(Inc_logic, TICK_MS) != 0) fail("cannot start the tick timer");
     InitGame();
 
-    // At most one tick, and its frame, per pass; the frame is shown on every
-    // pass, as fast as the loop runs.
-    while (!key[KEY_ESC] && !close_requested) {
-        if (logic > 0) {
-            UpdateGame();
-            DrawGame();
-            logic--;
-        }
-        ShowFrame();
+    while (LoopPass()) {
     }
     return 0;
 }

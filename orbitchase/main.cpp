@@ -1,4 +1,4 @@
-// orbitchase: start-up, the paced main loop and the end of the game.
+// orbitchase: start-up, the call of the main loop and the exit.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -8,11 +8,6 @@
 
 // 39772 hardware ticks: 30 calls of tick() a second.
 static const long TICK_PERIOD = BPS_TO_TIMER(TICKS_PER_SECOND);
-
-// Set by the window's close button (on the library's own thread); the loop
-// tests it beside ESC.
-static std::atomic<bool> close_requested{false};
-static void request_close() { close_requested = true; }
 
 // One line on stderr naming the program and the cause; the caller exits 1.
 // The library's own message may be empty, then we say so.
@@ -49,24 +44,7 @@ int main(int argc, char *argv[]) {
         return fail("cannot start the tick timer", "no reason given by the library");
     }
 
-    // One tick and one frame per pass: a slow pass makes the next ones run
-    // back to back, never skipping a frame.
-    for (;;) {
-        if (key[KEY_ESC] || close_requested) {
-            destroy_bitmap(buffer);
-            return 0;
-        }
-        while (timer <= 0) rest(1);
-        timer--;
-        logic();
-        draw(buffer);
-        blit(buffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
-        clear_to_color(buffer, 0);
-        if (timeleft < 0) break;
-    }
-
-    // The clock ran out: hold the last frame, then end.
-    rest(FINAL_PAUSE_MS);
+    run_game();
     destroy_bitmap(buffer);
     return 0;
 }

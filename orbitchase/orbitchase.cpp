@@ -1,5 +1,5 @@
-// orbitchase: the world (bodies, pulls, steering, score, clock) and its
-// drawing. Start-up and the main loop live in main.cpp.
+// orbitchase: the world (bodies, pulls, steering, score, clock), its
+// drawing and the pass of the main loop. Start-up lives in main.cpp.
 #include "orbitchase.h"
 
 #include <cmath>
@@ -50,6 +50,10 @@ int timeleft = GAME_TICKS;
 
 BITMAP *buffer = nullptr;
 std::atomic<int> timer{0};
+std::atomic<bool> close_requested{false};
+
+// The wait for a due tick sleeps this long at a time.
+static const unsigned WAIT_MS = 1;
 
 //------------------------------------------------------------------------------
 // Init
@@ -195,6 +199,7 @@ void logic() {
 }
 
 void tick() { timer++; }
+void request_close() { close_requested = true; }
 
 //------------------------------------------------------------------------------
 // Draw
@@ -221,6 +226,31 @@ void draw(BITMAP *bmp) {
     textprintf_ex(bmp, font, SCORE_TEXT_X, SCORE_TEXT_Y, black, -1, "%03.2f", double(score));
     textprintf_ex(bmp, font, SCORE_TEXT_X, SECONDS_TEXT_Y, black, -1, "%d",
                   timeleft / TICKS_PER_SECOND);
+}
+
+//------------------------------------------------------------------------------
+// Main loop
+//------------------------------------------------------------------------------
+
+// One tick and one frame per pass: a slow pass makes the next ones run back
+// to back, never skipping a frame. The keys are not polled while waiting.
+Pass loop_pass() {
+    if (key[KEY_ESC] || close_requested) return Pass::Quit;
+    while (timer <= 0) rest(WAIT_MS);
+    timer--;
+    logic();
+    draw(buffer);
+    blit(buffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+    clear_to_color(buffer, 0);
+    return timeleft < 0 ? Pass::ClockOut : Pass::Next;
+}
+
+void run_game() {
+    Pass end;
+    while ((end = loop_pass()) == Pass::Next) {
+    }
+    // The clock ran out: hold the last frame. ESC and a close end at once.
+    if (end == Pass::ClockOut) rest(FINAL_PAUSE_MS);
 }
 
 //------------------------------------------------------------------------------

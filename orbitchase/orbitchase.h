@@ -33,9 +33,15 @@ extern object *goal;     // the 18th and last
 extern float score;
 extern int timeleft;     // ticks left; the game ends once it is below 0
 
-// Frame state shared with the main loop.
+// Frame state of the main loop.
 extern BITMAP *buffer;
 extern std::atomic<int> timer;   // ticks due, counted by the timer thread
+// Set by the window's close button (on the library's own thread); the loop
+// tests it beside ESC.
+extern std::atomic<bool> close_requested;
+
+// How one pass of the main loop ended.
+enum class Pass { Next, Quit, ClockOut };
 
 // A random float from 0 to 1, both ends included.
 float frand();
@@ -49,3 +55,12 @@ void logic();
 void draw(BITMAP *bmp);
 // Timer callback: counts one tick due, nothing else.
 void tick();
+// Close-button callback: only flags.
+void request_close();
+// One pass of the main loop: Quit at once on ESC or a close; otherwise
+// sleeps until a tick is due, runs exactly that one tick, draws and shows
+// its frame, and says ClockOut once the tick took the clock below 0.
+Pass loop_pass();
+// Passes until the game ends; after the clock's end (only then) the last
+// frame is held for FINAL_PAUSE_MS.
+void run_game();

@@ -1,4 +1,4 @@
-// planetshot: start-up, the fixed-rate main loop and the exit.
+// planetshot: start-up, the call of the main loop and the exit.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -92,24 +92,10 @@ bool init() {
 int main() {
     if (!init()) return EXIT_FAILURE;
 
-    // Set-up. Ticks counted during start-up are dropped.
     bool gameOver = false;
     bool newTarget = false;
-    ticks = 0;
     setupGame();
-
-    // Every step due runs before a frame is drawn: a slow frame skips frames,
-    // never slows the game.
-    while (!gameOver) {
-        while (ticks.load() == 0) {
-            // busy poll: the only sleep is the pause after each frame
-        }
-        while (ticks.load() > 0) {
-            ticks.fetch_sub(1);
-            logicStep(gameOver, newTarget);
-        }
-        drawFrame();
-        rest(1);
+    while (mainLoopPass(gameOver, newTarget)) {
     }
 
     timeEndPeriod(1);

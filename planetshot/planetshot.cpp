@@ -259,6 +259,7 @@ Target *placeTarget(int radius) {
 }
 
 void setupGame() {
+    ticks = 0;
     planets = new Planet *[MAX_PLANETS]();
     timeLeft = START_TIME;
     planetCount = START_PLANETS;
@@ -342,6 +343,28 @@ void makePalette(PALETTE pal) {
     for (int i = 0; i < PAL_SIZE; i++) pal[i] = entry(0, 0, 0);
     for (int i = 0; i < DRAWN; i++) pal[i] = drawn[i];
     for (int k = 0; k < FADE_STEPS; k++) pal[DRAWN + k] = RGB{Channel(k / 2), 0, Channel(k), 0};
+}
+
+//----------------------------------------------------------------------------
+// Main loop: one pass
+//----------------------------------------------------------------------------
+
+// The end flag is looked at only here: the steps still due after the one
+// that set it run, and their frame is shown, before the loop ends. Every
+// step due runs before a frame is drawn, so a slow frame skips frames and
+// never slows the game.
+bool mainLoopPass(bool &gameOver, bool &newTarget) {
+    if (gameOver) return false;
+    while (ticks.load() == 0) {
+        // busy poll: the only sleep is the pause after each frame
+    }
+    while (ticks.load() > 0) {
+        ticks.fetch_sub(1);
+        logicStep(gameOver, newTarget);
+    }
+    drawFrame();
+    rest(FRAME_PAUSE_MS);
+    return true;
 }
 
 //----------------------------------------------------------------------------

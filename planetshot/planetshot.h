@@ -2,8 +2,9 @@
 // planets pull off course. Each hit on the target adds time to a clock that
 // runs down; the game ends when the clock falls below zero.
 //
-// State, logic and drawing live here; start-up and the main loop are in
-// main.cpp, so that a logic step or a frame can run without a window.
+// State, logic, drawing and the pass of the main loop live here; start-up
+// and the exit are in main.cpp, so that a step, a frame or a whole pass can
+// run without a window.
 #pragma once
 
 #include <allegro.h>
@@ -49,6 +50,9 @@ constexpr float START_TIME = 30.0f;
 constexpr double HIT_BONUS = 5.0;
 constexpr int CLOCK_X = 6;
 constexpr int CLOCK_Y = 6;
+
+// The pause after each frame, the loop's only sleep.
+constexpr unsigned FRAME_PAUSE_MS = 1;
 
 // The gun.
 constexpr float GUN_X = 400;
@@ -195,7 +199,8 @@ int stepRate(int refreshRate);
 // theTarget; the caller puts it into the world.
 Target *placeTarget(int radius);
 
-// Planets, the first target and the gun.
+// Set-up of a game: drops the ticks counted during start-up, then places
+// the planets, the first target and the gun.
 void setupGame();
 
 // One logic step. The end flag is only ever set; the new-target flag carries
@@ -210,6 +215,11 @@ void drawFrame();
 // colour the game draws, as near as its 6-bit entries allow, and the
 // particles' fade. Entry 0 is the sprite mask; black is repeated after it.
 void makePalette(PALETTE pal);
+
+// One pass of the main loop. False, at once and without waiting, when the
+// end flag is set; otherwise waits (busy) for a due tick, runs every step
+// due, then draws and shows one frame and pauses briefly.
+bool mainLoopPass(bool &gameOver, bool &newTarget);
 
 // Releases every object of the world and the planet array.
 void unloadGame();

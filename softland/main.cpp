@@ -1,4 +1,4 @@
-// softland: start-up, the fixed-rate main loop and exit.
+// softland: start-up, the call of the flight loop and the exit.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -38,30 +38,9 @@ int main() {
     BITMAP *buffer = create_bitmap(WINDOW_W, WINDOW_H);
     if (!buffer) return fail("cannot create the 640x480 back buffer");
 
-    dude craft;
-    Lines lines;
-    for (;;) {
-        start_flight(craft, lines);
-        Outcome outcome = Outcome::None;
-        while (outcome == Outcome::None) {
-            if (key[KEY_ESC] || close_requested) {
-                // Freed so that leak checkers see a clean exit.
-                destroy_bitmap(buffer);
-                return 0;
-            }
-            // Every due tick runs before the frame; one that ends the flight
-            // skips the frame and goes to its outcome screen.
-            while (logic_time > 0 && (outcome = logic_tick(craft, lines)) == Outcome::None) {
-            }
-            if (outcome != Outcome::None) break;
-            draw_frame(buffer, craft, lines);
-            show_frame(buffer);
-        }
-        announce(outcome);
-        if (close_requested) {
-            destroy_bitmap(buffer);
-            return 0;
-        }
-    }
+    run_flights(buffer);
+    // Freed so that leak checkers see a clean exit.
+    destroy_bitmap(buffer);
+    return 0;
 }
 END_OF_MAIN()

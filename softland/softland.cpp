@@ -202,3 +202,34 @@ void announce(Outcome outcome) {
         case Outcome::None: break;
     }
 }
+
+//------------------------------------------------------------------------------
+// Flight loop
+//------------------------------------------------------------------------------
+
+// Every due tick runs before the frame, so the game keeps its pace however
+// slowly frames are drawn; the loop never sleeps.
+bool frame_pass(BITMAP *buffer, dude &craft, const Lines &lines, Outcome &outcome) {
+    if (key[KEY_ESC] || close_requested) return false;
+    while (logic_time > 0) {
+        outcome = logic_tick(craft, lines);
+        if (outcome != Outcome::None) return true;
+    }
+    draw_frame(buffer, craft, lines);
+    show_frame(buffer);
+    return true;
+}
+
+void run_flights(BITMAP *buffer) {
+    dude craft;
+    Lines lines;
+    for (;;) {
+        start_flight(craft, lines);
+        Outcome outcome = Outcome::None;
+        while (outcome == Outcome::None) {
+            if (!frame_pass(buffer, craft, lines, outcome)) return;
+        }
+        announce(outcome);
+        if (close_requested) return;
+    }
+}

@@ -1,5 +1,5 @@
 // softland: set a falling lander down between two walls, upright and gently.
-// State, logic and drawing; start-up and the main loop are in main.cpp.
+// State, logic, drawing and the flight loop; start-up is in main.cpp.
 #pragma once
 #include <allegro.h>
 
@@ -100,3 +100,13 @@ void win();
 // Calls the outcome screen that matches a tick's outcome. Each returns on a
 // key press, or at once when the window is asked to close.
 void announce(Outcome outcome);
+
+//------------------------------------------------------------------------------
+// Flight loop
+//------------------------------------------------------------------------------
+// One pass: false at once on ESC or a close. Otherwise every due tick runs;
+// a tick that ends in an outcome leaves the pass at once, with `outcome` set
+// and no frame drawn; else one frame is drawn and shown.
+bool frame_pass(BITMAP *buffer, dude &craft, const Lines &lines, Outcome &outcome);
+// Flights one after another, each outcome announced, until ESC or a close.
+void run_flights(BITMAP *buffer);

@@ -232,6 +232,33 @@ TEST_F(GravwingDraw, PointerRingIsDrawnLast) {
     EXPECT_EQ(at(300, 300), YELLOW);
 }
 
+// Wells first, ships over them, bullets over the ships.
+TEST_F(GravwingDraw, ShipsCoverWellsAndBulletsCoverShips) {
+    camera_x = 0.0;
+    camera_y = 0.0;
+    GravObj &w = objs[0];
+    w.alive = true;
+    w.x = 400.0;
+    w.y = 300.0;
+    w.radius = 20.0;
+    Ship &s = ships[1];
+    s.alive = true;
+    s.x = 400.0;
+    s.y = 300.0;
+    s.vx = s.vy = 0.0;
+    s.color = makecol32(200, 220, 255);
+    Bullet &b = buls[0];
+    b = Bullet();
+    b.alive = true;
+    b.x = 401.0;
+    b.y = 300.0;
+    DrawGame();
+    EXPECT_EQ(at(410, 300), YELLOW);
+    EXPECT_EQ(at(403, 300), Rgb({200, 220, 255}));
+    EXPECT_EQ(at(399, 300), Rgb({200, 220, 255}));
+    EXPECT_EQ(at(401, 300), GREEN);
+}
+
 // Every frame starts from black; showing it copies the whole buffer.
 TEST_F(GravwingDraw, FrameIsDrawnAfreshAndShownWhole) {
     clear_to_color(buffer, makecol32(0, 0, 255));

@@ -9,6 +9,7 @@
 
 #include "gravwing.h"
 #include "headless.h"
+#include "xsession.h"
 
 // Counts C++ heap allocations while `countAllocs` is set, to show that a
 // tick allocates nothing.
@@ -330,6 +331,26 @@ TEST_F(Gravwing, PursuerTakesSixteenStepsATick) {
     EXPECT_EQ(t.vx, expected);
 }
 
+// Pursuers chase, and fire at, where the player's ship is after its move in
+// this tick: straight along +x here, where its old place lies up and right.
+TEST_F(Gravwing, PursuersAimAtThePlayersShipAfterItsMove) {
+    bareWorld();
+    ships[0].vy = 100.0;  // from (400, 300) to (400, 400)
+    Ship &s = pursuer(1, 300, 400);
+    volley_timer = 1;
+    UpdateGame();
+    EXPECT_GT(s.vx, 0.0);
+    EXPECT_EQ(s.vy, 0.0);
+    int volley = 0;
+    for (const Bullet &b : buls) {
+        if (!b.alive || b.owner != 1) continue;
+        volley++;
+        EXPECT_EQ(b.vx, 7.0);
+        EXPECT_EQ(b.vy, 0.0);
+    }
+    EXPECT_EQ(volley, 16);
+}
+
 TEST_F(Gravwing, PursuerSpeedLimit) {
     bareWorld();
     // Above 5 after a step: rescaled to 5 along its heading.
@@ -606,6 +627,79 @@ TEST_F(Gravwing, ATickAllocatesNothing) {
     for (int t = 0; t < 100; t++) UpdateGame();
     countAllocs = false;
     EXPECT_EQ(allocations, 0);
+}
+
+//------------------------------------------------------------------------------
+// The main loop
+
+class GravwingLoop : public Gravwing {
+protected:
+    BITMAP *realScreen = nullptr;
+    const int BLUE = makecol32(0, 0, 255);
+    const int MARK = makecol32(1, 2, 3);
+    int volleyStart = 0;  // the volley countdown tells how many ticks ran
+
+    void SetUp() override {
+        Gravwing::SetUp();
+        buffer = create_bitmap(800, 600);
+        clear_to_color(buffer, 0);
+        realScreen = screen;
+        screen = create_bitmap(800, 600);
+        close_requested = false;
+        bareWorld();
+        volleyStart = volley_timer;
+    }
+    void TearDown() override {
+        logic = 0;
+        close_requested = false;
+        destroy_bitmap(screen);
+        screen = realScreen;
+        destroy_bitmap(buffer);
+        buffer = nullptr;
+        Gravwing::TearDown();
+    }
+    // Marks the buffer and the screen apart, to see whether a pass drew a
+    // frame and whether it copied the buffer.
+    void markBufferAndScreen() {
+        putpixel(buffer, 700, 100, MARK);
+        clear_to_color(screen, BLUE);
+    }
+};
+
+// Piled-up ticks are worked off one per pass, each with its frame; a pass
+// with no tick due still copies the buffer to the screen.
+TEST_F(GravwingLoop, AtMostOneTickPerPassAndTheFrameShownOnEveryPass) {
+    logic = 3;
+    for (int pass = 1; pass <= 3; pass++) {
+        SCOPED_TRACE(pass);
+        markBufferAndScreen();
+        EXPECT_TRUE(LoopPass());
+        EXPECT_EQ(logic.load(), 3 - pass);
+        EXPECT_EQ(volley_timer, volleyStart - pass);
+        // A new frame (the mark gone), shown.
+        EXPECT_EQ(pixelAt(buffer, 700, 100), Rgb({0, 0, 0}));
+        EXPECT_EQ(readBitmap(screen, 0, 0, 800, 600).px, readBitmap(buffer, 0, 0, 800, 600).px);
+    }
+    markBufferAndScreen();
+    EXPECT_TRUE(LoopPass());
+    EXPECT_EQ(volley_timer, volleyStart - 3);
+    EXPECT_EQ(pixelAt(screen, 700, 100), Rgb({1, 2, 3})) << "the last frame again";
+    EXPECT_EQ(readBitmap(screen, 0, 0, 800, 600).px, readBitmap(buffer, 0, 0, 800, 600).px);
+}
+
+TEST_F(GravwingLoop, EscOrTheCloseButtonEndsTheLoopBeforeATick) {
+    for (bool esc : {true, false}) {
+        SCOPED_TRACE(esc ? "ESC" : "close button");
+        key[KEY_ESC] = esc;
+        close_requested = !esc;
+        logic = 1;
+        markBufferAndScreen();
+        EXPECT_FALSE(LoopPass());
+        EXPECT_EQ(logic.load(), 1);
+        EXPECT_EQ(volley_timer, volleyStart);
+        EXPECT_EQ(pixelAt(screen, 700, 100), Rgb({0, 0, 255}));
+        EXPECT_EQ(pixelAt(buffer, 700, 100), Rgb({1, 2, 3}));
+    }
 }
 
 }  // namespace

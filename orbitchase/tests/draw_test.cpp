@@ -94,7 +94,10 @@ TEST_F(Frame, PositionsTruncateTowardsZeroAndLaterBodiesGoOnTop) {
     EXPECT_EQ(pixelAt(bmp, 312, 300), YELLOW);
 }
 
-TEST_F(Frame, PointerIsAWhiteCross) {
+// The cross is drawn over the bodies, the goal (drawn last) included.
+TEST_F(Frame, PointerIsAWhiteCrossOverTheBodies) {
+    add(100, 200, 100, YELLOW);
+    add(100, 200, -20, ORANGE);
     mouse_x = 100;
     mouse_y = 200;
     draw(bmp);
@@ -102,10 +105,11 @@ TEST_F(Frame, PointerIsAWhiteCross) {
         EXPECT_EQ(pixelAt(bmp, 100 + k, 200 + k), WHITE) << k;
         EXPECT_EQ(pixelAt(bmp, 100 + k, 200 - k), WHITE) << k;
     }
-    EXPECT_EQ(pixelAt(bmp, 96, 196), BLACK);
-    EXPECT_EQ(pixelAt(bmp, 104, 204), BLACK);
-    EXPECT_EQ(pixelAt(bmp, 100, 199), BLACK);
-    EXPECT_EQ(grab(90, 190, 21, 21).count(WHITE), 13);
+    EXPECT_EQ(pixelAt(bmp, 96, 196), YELLOW);
+    EXPECT_EQ(pixelAt(bmp, 104, 204), YELLOW);
+    EXPECT_EQ(pixelAt(bmp, 100, 199), ORANGE);
+    EXPECT_EQ(pixelAt(bmp, 100, 189), BLACK);
+    EXPECT_EQ(grab(85, 185, 31, 31).count(WHITE), 13);
 }
 
 // 55 x 23 pixels at the top-left corner, over any body or cross beneath it.

@@ -9,6 +9,7 @@
 
 #include "headless.h"
 #include "orbitchase.h"
+#include "score_box.h"
 
 namespace {
 
@@ -158,6 +159,8 @@ TEST_F(World, BouncesOnlyWhenLeavingThroughAWall) {
          0, 100, -k, 0.25f, 0, 0.25f},
         {"left of x=0 moving left", {1, 100, -3, 0, 0.5f, 0.25f, 0, 0},
          -2, 100, -(-3 / 1.5f + 0.5f), 0.25f, 0, 0.25f},
+        {"left of x=0 with a new vx of exactly 0: no bounce", {1, 100, -3, 0, 2, 0.25f, 0, 0},
+         -2, 100, 0, 0.25f, 2, 0.25f},
         {"left of x=0 moving back in: left alone", {-5, 100, 0.3f, 0, 0, 0, 0, 0},
          -4.7f, 100, 0.3f / 1.5f, 0, 0, 0},
         {"exactly at x=W moving right", {639, 100, 1, 0, 0.5f, 0.25f, 0, 0},
@@ -295,6 +298,20 @@ TEST_F(World, SteeringPushesTowardsThePointer) {
     EXPECT_FLOAT_EQ(push, 0.0125f);
 }
 
+// An oblique pointer, compared exactly: the angle held as a float, its
+// cosine and sine in double, times the widened float constants G and pa
+// (not 0.2 in double), in double, then added to the float. Any of these in
+// the other width gives a different float here, in both axes.
+TEST_F(World, SteeringPushIsFormedInDoubleFromTheWidenedConstants) {
+    player = &add(200, 200);
+    goal = &add(500, 400);
+    mouse_x = 92;
+    mouse_y = 2;
+    logic();
+    EXPECT_EQ(player->ax, -0x1.88469p-8f);
+    EXPECT_EQ(player->ay, -0x1.679608p-7f);
+}
+
 TEST_F(World, ScoreGainsTheInverseDistanceOfTheMovedPositions) {
     player = &add(100, 100, 0, 0, 100);
     goal = &add(110, 100, 0, 0, -20);
@@ -344,6 +361,106 @@ TEST_F(World, ZeroDistanceStaysFinite) {
     for (int n = 0; n < 900; n++) logic();
     for (const object &o : objects) EXPECT_TRUE(finite(o));
     EXPECT_TRUE(std::isfinite(score));
+}
+
+//------------------------------------------------------------------------------
+// The main loop
+
+class Loop : public World {
+protected:
+    std::vector<unsigned> rests;
+    BITMAP *realScreen = nullptr;
+
+    void SetUp() override {
+        World::SetUp();
+        srand(3);
+        init_objects();
+        buffer = create_bitmap(W, H);
+        clear_to_color(buffer, 0);
+        realScreen = screen;
+        screen = create_bitmap(W, H);
+        clear_to_color(screen, 0);
+        close_requested = false;
+        // The timer goes on counting while the game sleeps.
+        recordRests(&rests, [] { tick(); });
+    }
+    void TearDown() override {
+        stopRecordingRests();
+        timer = 0;
+        close_requested = false;
+        destroy_bitmap(screen);
+        screen = realScreen;
+        destroy_bitmap(buffer);
+        buffer = nullptr;
+        World::TearDown();
+    }
+};
+
+// Piled-up ticks (three, as after a slow pass) are kept and worked off one
+// tick and one frame per pass, back to back; the pass sleeps only while no
+// tick is due.
+TEST_F(Loop, EachPassRunsExactlyOneTickAndShowsItsFrame) {
+    timer = 3;
+    for (int pass = 1; pass <= 3; pass++) {
+        SCOPED_TRACE(pass);
+        clear_to_color(screen, 0);
+        EXPECT_EQ(loop_pass(), Pass::Next);
+        EXPECT_EQ(timeleft, GAME_TICKS - pass);
+        EXPECT_EQ(timer.load(), 3 - pass);
+        // The frame of this tick is on the screen, and the buffer is clear.
+        Image shown = readBitmap(screen, 0, 0, 55, 23);
+        EXPECT_EQ(shown.count(BOX), 55 * 23 - shown.count(Rgb{0, 0, 0}));
+        EXPECT_GT(shown.count(BOX), 55 * 23 / 2);
+        EXPECT_EQ(readBitmap(buffer, 0, 0, W, H).count(Rgb{0, 0, 0}), W * H);
+    }
+    EXPECT_TRUE(rests.empty()) << "slept with a tick due";
+
+    // Nothing due: the pass sleeps a millisecond at a time until a tick is.
+    recordRests(&rests, [this] {
+        if (rests.size() == 5) tick();
+    });
+    ASSERT_EQ(timer.load(), 0);
+    EXPECT_EQ(loop_pass(), Pass::Next);
+    EXPECT_EQ(rests, std::vector<unsigned>(5, 1));
+    EXPECT_EQ(timeleft, GAME_TICKS - 4);
+    EXPECT_EQ(timer.load(), 0);
+}
+
+// The game ends after the 901st tick, the last frame then held for four
+// seconds; ESC or the close button ends it at once, before any tick, without
+// waiting for one and without the hold.
+TEST_F(Loop, ClockEndsAfterTick901AndOnlyThenHoldsTheLastFrame) {
+    timer = GAME_TICKS + 5;
+    int passes = 0;
+    Pass end;
+    while ((end = loop_pass()) == Pass::Next) passes++;
+    EXPECT_EQ(end, Pass::ClockOut);
+    EXPECT_EQ(passes + 1, GAME_TICKS + 1);
+    EXPECT_EQ(timeleft, -1);
+
+    struct Case {
+        const char *why;
+        bool esc, close;
+        std::vector<unsigned> rests;
+    } cases[] = {
+        {"clock", false, false, {FINAL_PAUSE_MS}},
+        {"ESC", true, false, {}},
+        {"close button", false, true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        objects.clear();
+        init_objects();
+        timeleft = c.esc || c.close ? GAME_TICKS : 0;
+        timer = c.esc || c.close ? 0 : 1;
+        key[KEY_ESC] = c.esc;
+        close_requested = c.close;
+        rests.clear();
+        run_game();
+        EXPECT_EQ(rests, c.rests);
+        EXPECT_EQ(timeleft, c.esc || c.close ? GAME_TICKS : -1);
+    }
+    key[KEY_ESC] = 0;
 }
 
 TEST_F(World, TickCountsOneDueTick) {

@@ -124,62 +124,81 @@ TEST(Window, FirstFramesShowTheScoreBoxAndThePointerCross) {
     EXPECT_EQ(crossPixels, 13);
     if (HasFailure()) img.savePpm("orbitchase-cross.ppm");
 
-    x.holdKey(XK_Escape);
-    EXPECT_EQ(x.waitExit(20), 0) << x.stderrText();
-}
-
-TEST(Window, EscapeHeldAtStartEndsAtOnce) {
-    XSession x;
-    start(x);
-    if (HasFatalFailure()) return;
+    // Held until the game ends: under load the library may take a short
+    // press and its release together, between two passes.
     x.keyDown(XK_Escape);
-    // Far sooner than a whole game (about 34 s), and no final pause needed.
     EXPECT_EQ(x.waitExit(20), 0) << x.stderrText();
     x.keyUp(XK_Escape);
-    EXPECT_EQ(x.stderrText(), "");
 }
 
-TEST(Window, CloseButtonEndsAtOnce) {
-    XSession x;
-    start(x);
-    if (HasFatalFailure()) return;
-    // The window maps inside set_gfx_mode, before the game listens for its
-    // close button; a player clicks it once the game shows.
-    double end = now() + 20;
-    while (!boxShown(x.grab(0, 0, 640, 480)) && now() < end) sleepSeconds(0.05);
-    ASSERT_TRUE(x.closeWindow());
-    EXPECT_EQ(x.waitExit(20), 0) << x.stderrText();
-}
-
-// 901 ticks at 30 a second, then the last frame (0 seconds) held for four
-// seconds, then a normal exit.
-TEST(Window, WholeGameEndsByItselfAfterTheFinalPause) {
-    XSession x;
-    const double launched = now();
-    start(x);
-    if (HasFatalFailure()) return;
-
-    Image held;
-    double heldSince = -1;
-    bool pauseSeen = false;
-    while (x.running() && now() < launched + 150) {
-        Image img = x.grab(0, 0, 640, 480);
-        if (boxShown(img) && lineMismatches(img, SECONDS_Y, "0") == 0) {
-            if (heldSince < 0 || img.px != held.px) {
-                held = img;
-                heldSince = now();
-            } else if (now() - heldSince >= 1.5 && x.running()) {
-                pauseSeen = true;
-            }
+// ESC (held from the first frame on) or the close button ends the game
+// within a second, without the four-second hold of the clock's end. The
+// first frame shows that the keyboard is in place: a press made before it
+// would be lost, and a held key is not pressed again.
+TEST(Pacing, EscapeOrTheCloseButtonEndsWithinASecond) {
+    for (bool esc : {true, false}) {
+        SCOPED_TRACE(esc ? "ESC" : "close button");
+        XSession x;
+        start(x);
+        if (HasFatalFailure()) return;
+        bool playing = false;
+        for (double end = now() + 30; !playing && now() < end && x.running();) {
+            playing = boxShown(x.grab(0, 0, 640, 480));
+            if (!playing) sleepSeconds(0.02);
         }
-        sleepSeconds(0.25);
+        ASSERT_TRUE(playing) << "no first frame";
+        const double asked = now();
+        if (esc)
+            x.keyDown(XK_Escape);
+        else
+            ASSERT_TRUE(x.closeWindow());
+        EXPECT_EQ(x.waitExit(20), 0) << x.stderrText();
+        EXPECT_LT(now() - asked, 1.0);
+        if (esc) x.keyUp(XK_Escape);
+        EXPECT_EQ(x.stderrText(), "");
+    }
+}
+
+// 901 ticks at 30 a second: 900 tick periods, 30.0 s, from the first frame
+// (29 seconds) to the last (0 seconds), which then stays 4.0 s before a
+// normal exit. Timed from what the window shows.
+TEST(Pacing, WholeGameIs901TicksThenTheLastFrameIsHeldFourSeconds) {
+    XSession x;
+    start(x);
+    if (HasFatalFailure()) return;
+
+    Image img, last;
+    double first = -1, lastChange = -1, ended = -1;
+    const double give_up = now() + 90;
+    while (now() < give_up) {
+        const double t = now();
+        if (!x.running()) {
+            ended = t;
+            break;
+        }
+        img = x.grab(0, 0, 640, 480);
+        // Only game frames count: as the program ends its window goes.
+        if (!boxShown(img)) continue;
+        if (first < 0) {
+            first = t;
+            EXPECT_EQ(lineMismatches(img, SECONDS_Y, "29"), 0) << "not the first frame";
+        }
+        if (img.px != last.px) {
+            last = img;
+            lastChange = t;
+        }
+        sleepSeconds(0.005);
     }
     const int status = x.waitExit(10);
-    const double took = now() - launched;
     EXPECT_EQ(status, 0) << x.stderrText();
-    EXPECT_TRUE(pauseSeen) << "the last frame was not held";
-    EXPECT_GE(took, 33.0);   // 30.03 s of play and 4 s of pause at the least
-    EXPECT_LT(took, 150.0);
+    ASSERT_GE(first, 0) << "no frame seen";
+    ASSERT_GE(ended, 0) << "the game did not end";
+    EXPECT_EQ(lineMismatches(last, SECONDS_Y, "0"), 0) << "the held frame is not the last";
+    RecordProperty("play_ms", int(1000 * (lastChange - first)));
+    RecordProperty("hold_ms", int(1000 * (ended - lastChange)));
+    EXPECT_NEAR(lastChange - first, 30.0, 0.5) << "from the first frame to the last";
+    EXPECT_NEAR(ended - lastChange, 4.0, 0.5) << "the last frame's hold";
+    if (HasFailure()) last.savePpm("orbitchase-last-frame.ppm");
 }
 
 TEST(Window, NoDisplayFailsWithOneLine) {

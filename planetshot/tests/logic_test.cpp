@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "headless.h"
@@ -127,7 +128,21 @@ TEST_F(Logic, RefreshRateGivesStepRateAndTimerPeriod) {
 // Set-up and target placement
 
 TEST_F(Logic, SetupBuildsPlanetsTargetAndGunInOrder) {
+    ticks = 7; // counted while the window opened
+    srand(99);
     setupGame();
+    EXPECT_EQ(ticks.load(), 0) << "ticks counted during start-up are dropped";
+    // Each planet draws x, then y, then r.
+    srand(99);
+    for (int i = 0; i < 4; i++) {
+        SCOPED_TRACE(i);
+        float x = randomFloat(0, 800);
+        float y = randomFloat(0, 600);
+        int r = randomInt(30, 60);
+        EXPECT_EQ(planets[i]->x, x);
+        EXPECT_EQ(planets[i]->y, y);
+        EXPECT_EQ(planets[i]->r, float(r));
+    }
     ASSERT_EQ(world.size(), 6u);
     EXPECT_EQ(planetCount, 4);
     EXPECT_EQ(timeLeft, 30.0f);
@@ -329,17 +344,20 @@ TEST_F(Logic, HitParticlesStartAtTheTargetAndAreUpdatedInTheSamePass) {
     emptyScene();
     addTarget(250, 350, 10);
     add(new Shot(251, 350, 0, 0));
+    srand(5);
     step();
     auto particles = all<Particle>();
     ASSERT_EQ(particles.size(), 70u);
     bool anyMoving = false;
+    // Each particle draws vx, then vy, in the order they join the world.
+    srand(5);
     for (Particle *p : particles) {
         EXPECT_EQ(p->life, float(8.0f - 0.01));
         // No planets: the velocity is the one drawn, and one step's move.
-        EXPECT_GE(p->vx, -100.0f);
-        EXPECT_LE(p->vx, 100.0f);
-        EXPECT_GE(p->vy, -100.0f);
-        EXPECT_LE(p->vy, 100.0f);
+        float vx = randomFloat(-100, 100);
+        float vy = randomFloat(-100, 100);
+        EXPECT_EQ(p->vx, vx);
+        EXPECT_EQ(p->vy, vy);
         EXPECT_FLOAT_EQ(p->x, 250 + p->vx * 0.01f);
         EXPECT_FLOAT_EQ(p->y, 350 + p->vy * 0.01f);
         anyMoving = anyMoving || p->vx != 0;
@@ -396,6 +414,74 @@ TEST_F(Logic, PlanetsPullWithRadiusOverDistanceSquaredUsingLastStepsVelocity) {
     EXPECT_NEAR(q->vx, 0.0f, 1e-6);
     EXPECT_NEAR(s->vx, 0.0f, 1e-6);
     EXPECT_LT(s->vy, -1.0f); // pulled up toward both planets
+}
+
+// Each step of the law in its own width: floats for the differences, the
+// squared distance and the root; double for the pull, its share and the
+// move, each stored back as float. In these two cases doing any one of
+// those steps in the other width gives a different float.
+TEST_F(Logic, MotionLawKeepsTheWidthOfEachStep) {
+    struct Case {
+        float x, y, vx, vy;  // the mover, with life 1.5
+        float px, py, pr;    // the planet
+        float nx, ny, nvx, nvy;
+    } cases[] = {
+        {72, 34.5f, 25, -362, 356, 339, 53,
+         0x1.21p+6f, 0x1.ee147ap+4f, 0x1.94563cp+4f, -0x1.69b59ap+8f},
+        {203.95f, 95.85f, -482, 495, 98, 206, 55,
+         0x1.8e428ep+7f, 0x1.933332p+6f, -0x1.e41f3ap+8f, 0x1.f134c4p+8f},
+    };
+    for (const Case &c : cases) {
+        for (bool particle : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.x << "," << c.y << (particle ? " particle" : " shot"));
+            emptyScene();
+            addTarget(700, 550, 5);
+            addPlanet(c.px, c.py, int(c.pr));
+            Thing *t;
+            float *life;
+            if (particle) {
+                Particle *p = add(new Particle(c.x, c.y, c.vx, c.vy));
+                t = p;
+                life = &p->life;
+            } else {
+                Shot *s = add(new Shot(c.x, c.y, c.vx, c.vy));
+                t = s;
+                life = &s->life;
+            }
+            *life = 1.5f;
+            step();
+            EXPECT_EQ(t->x, c.nx);
+            EXPECT_EQ(t->y, c.ny);
+            EXPECT_EQ(t->vx, c.nvx);
+            EXPECT_EQ(t->vy, c.nvy);
+            EXPECT_EQ(*life, 0x1.7d70a4p+0f); // 1.49
+            unloadGame();
+        }
+    }
+}
+
+// With dt = 1/64 the life runs down exactly: the step that reaches 0 is not
+// the last, the one that goes below is.
+TEST_F(Logic, LifeReachingExactlyZeroStillLivesThatStep) {
+    dt = 1.0 / 64;
+    struct Case {
+        bool particle;
+        int stepsToZero;
+    } cases[] = {{false, 448}, {true, 512}}; // 7.0 and 8.0 seconds
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.particle ? "particle" : "shot");
+        emptyScene();
+        addTarget(700, 550, 5);
+        Thing *t = c.particle ? static_cast<Thing *>(add(new Particle(100, 100, 0, 0)))
+                              : static_cast<Thing *>(add(new Shot(100, 100, 0, 0)));
+        steps(c.stepsToZero);
+        ASSERT_TRUE(inWorld(t));
+        float life = c.particle ? static_cast<Particle *>(t)->life : static_cast<Shot *>(t)->life;
+        EXPECT_EQ(life, 0.0f);
+        step();
+        EXPECT_FALSE(inWorld(t));
+        unloadGame();
+    }
 }
 
 TEST_F(Logic, DeadObjectsAreTakenOutOfTheWorldInTheirStep) {
@@ -532,6 +618,26 @@ TEST_F(GunTest, ShotFliesAlongTheAimWithTheMuzzleSixteenPixelsOut) {
     EXPECT_EQ(gun->angle, 0.0f);
 }
 
+// The charge is summed in double, the aim is the single-precision arc
+// tangent, and the firing direction's cosine and sine are taken in double;
+// at 75 steps a second and with this oblique pointer each of them done in
+// the other width gives a different float.
+TEST_F(GunTest, ChargeAimAndFireKeepTheirWidths) {
+    dt = 1.0 / 75;
+    aimAt(22, 0);
+    hold(1, 4); // three steps of charge
+    EXPECT_EQ(gun->power, 28.0f);
+    EXPECT_EQ(gun->angle, 0x1.1eee84p+1f);
+    hold(0, 1);
+    auto shots = all<Shot>();
+    ASSERT_EQ(shots.size(), 1u);
+    // From the muzzle at 28 px/s, then the firing step's flight.
+    EXPECT_EQ(shots[0]->x, 0x1.832ccap+8f);
+    EXPECT_EQ(shots[0]->y, 0x1.21d246p+8f);
+    EXPECT_EQ(shots[0]->vx, -0x1.5ee9d4p+4f);
+    EXPECT_EQ(shots[0]->vy, -0x1.1680b6p+4f);
+}
+
 TEST_F(GunTest, ShotUsesTheAimOfTheStepBeforeItIsFired) {
     aimAt(600, 300); // right
     hold(1, 11);
@@ -569,6 +675,77 @@ TEST_F(GunTest, ShotsFromAMuzzleInsideAPlanetDieAtOnce) {
     hold(0, 1);
     EXPECT_TRUE(all<Shot>().empty());
     EXPECT_TRUE(inWorld(gun));
+}
+
+//----------------------------------------------------------------------------
+// One pass of the main loop
+
+// Logs the steps and frames it takes part in.
+class Probe : public Thing {
+public:
+    explicit Probe(std::string *log) : log(log) { x = y = 0; }
+    void update() override { *log += 'S'; }
+    void draw() override { *log += 'F'; }
+
+private:
+    std::string *log;
+};
+
+class LoopPass : public Logic {
+protected:
+    std::string log; // S a step, F a frame, P the pause after it
+    std::vector<unsigned> rests;
+    BITMAP *realScreen = nullptr;
+
+    void SetUp() override {
+        Logic::SetUp();
+        buffer = create_bitmap(WINDOW_WIDTH, WINDOW_HEIGHT);
+        realScreen = screen;
+        screen = create_bitmap(WINDOW_WIDTH, WINDOW_HEIGHT);
+        recordRests(&rests, [this] { log += 'P'; });
+        emptyScene();
+        addTarget(700, 550, 5);
+        add(new Probe(&log));
+    }
+    void TearDown() override {
+        stopRecordingRests();
+        ticks = 0;
+        destroy_bitmap(screen);
+        screen = realScreen;
+        destroy_bitmap(buffer);
+        buffer = nullptr;
+        Logic::TearDown();
+    }
+    bool pass() { return mainLoopPass(gameOver, newTarget); }
+};
+
+// As after a slow frame: every step due, then one frame and its pause.
+TEST_F(LoopPass, RunsEveryDueStepThenOneFrame) {
+    for (int due : {1, 3}) {
+        SCOPED_TRACE(due);
+        log.clear();
+        rests.clear();
+        ticks = due;
+        EXPECT_TRUE(pass());
+        EXPECT_EQ(log, std::string(due, 'S') + "FP");
+        EXPECT_EQ(ticks.load(), 0);
+        EXPECT_EQ(rests, std::vector<unsigned>{1});
+    }
+}
+
+// The end flag is looked at only at the top of a pass: the steps still due
+// after the one that set it run, and their frame is shown; the next pass
+// then ends the loop without running a step or waiting.
+TEST_F(LoopPass, EndFlagEndsTheLoopOnlyAtTheTopOfTheNextPass) {
+    timeLeft = 0.005f; // below zero after the first step
+    ticks = 3;
+    EXPECT_TRUE(pass());
+    EXPECT_TRUE(gameOver);
+    EXPECT_EQ(log, "SSSFP");
+    ticks = 1;
+    EXPECT_FALSE(pass());
+    EXPECT_EQ(log, "SSSFP");
+    EXPECT_EQ(ticks.load(), 1);
 }
 
 } // namespace

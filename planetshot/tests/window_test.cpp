@@ -125,15 +125,33 @@ TEST(Window, HoldingAndReleasingTheLeftButtonFiresAVisibleShot) {
     EXPECT_EQ(x.waitExit(20), 0);
 }
 
-TEST(Window, GameWithoutHitsEndsByItselfAfterAboutThirtySeconds) {
+// The clock runs on the timer at 100 steps a second: a game without hits
+// ends 30 s after its first frame (the clock at 29), within a second. Timed
+// from what the window shows.
+TEST(Pacing, GameWithoutHitsEndsThirtySecondsAfterItsFirstFrame) {
+    startHeadless(32);
     XSession x;
     start(x);
-    double opened = seconds();
-    int status = x.waitExit(90);
-    double played = seconds() - opened;
-    EXPECT_EQ(status, 0);
-    // The clock runs on the timer: it cannot run out early.
-    EXPECT_GT(played, 25);
+    Image expected = renderText("Time: 29", CLOCK_GREEN);
+    double first = -1, ended = -1;
+    const double give_up = seconds() + 90;
+    while (seconds() < give_up) {
+        const double t = seconds();
+        if (!x.running()) {
+            ended = t;
+            break;
+        }
+        if (first < 0) {
+            Image shown = x.grab(6, 6, expected.w, expected.h);
+            if (shown.w > 0 && mismatches(shown, 0, 0, expected) == 0) first = t;
+        }
+        sleepSeconds(0.005);
+    }
+    EXPECT_EQ(x.waitExit(10), 0);
+    ASSERT_GE(first, 0) << "the first frame was not seen";
+    ASSERT_GE(ended, 0) << "the game did not end";
+    RecordProperty("play_ms", int(1000 * (ended - first)));
+    EXPECT_NEAR(ended - first, 30.0, 1.0);
     EXPECT_EQ(x.stderrText(), "");
 }
 

@@ -1,11 +1,16 @@
 // Logic of the lander, headless: start state, contacts, verdicts, controls.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "headless.h"
 #include "softland.h"
+#include "xsession.h"
 
 namespace {
 
@@ -185,7 +190,9 @@ TEST_F(SoftlandLogic, KeysTurnThenThrustThenGravityThenMove) {
         {true, true, false, 0.0},   {false, false, true, 0.0},  {false, true, true, 0.1},
         {true, false, true, -0.1},  {true, true, true, 0.0},
     };
-    const float start = 0.3f;
+    // At this angle the two turns give another float when taken left first
+    // (-0x1.fffffep+0) than right first (-2 again).
+    const float start = -2.0f;
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "left " << c.left << " right " << c.right << " up "
                                         << c.up);
@@ -199,6 +206,9 @@ TEST_F(SoftlandLogic, KeysTurnThenThrustThenGravityThenMove) {
         if (c.right) angle = (float)((double)angle + 0.1);
         if (c.left) angle = (float)((double)angle - 0.1);
         EXPECT_EQ(d.angle, angle);
+        if (c.left && c.right) {
+            EXPECT_EQ(d.angle, -2.0f);
+        }
         EXPECT_NEAR(d.angle, start + c.turn, 1e-6);
         float vx = 1.0f, vy = 2.0f;
         if (c.up) {
@@ -311,6 +321,120 @@ TEST_F(SoftlandLogic, EachOutcomeHasItsMessage) {
                  "You weren't facing upwards enough on landing.  You need to land on your feet "
                  "-- otherwise, you, um, explode.  Which you did.  BOOM.");
     EXPECT_STREQ(outcome_message(Outcome::Landed), "Cool -- you landed successfully!");
+}
+
+//------------------------------------------------------------------------------
+// The flight loop
+
+class SoftlandLoop : public SoftlandLogic {
+protected:
+    BITMAP *buffer = nullptr;
+    BITMAP *realScreen = nullptr;
+    int blue = 0, mark = 0;
+
+    void SetUp() override {
+        SoftlandLogic::SetUp();
+        close_requested = false;
+        blue = makecol(0, 0, 255);
+        mark = makecol(255, 0, 255);
+        buffer = create_bitmap(640, 480);
+        clear_to_color(buffer, 0);
+        realScreen = screen;
+        screen = create_bitmap(640, 480);
+        clear_to_color(screen, blue);
+    }
+    void TearDown() override {
+        stopRecordingRests();
+        close_requested = false;
+        logic_time = 0;
+        score_time = 0;
+        destroy_bitmap(screen);
+        screen = realScreen;
+        destroy_bitmap(buffer);
+        SoftlandLogic::TearDown();
+    }
+};
+
+// As after a slow frame: every due tick runs, then one frame is drawn and
+// shown, and the buffer cleared for the next.
+TEST_F(SoftlandLoop, EveryDueTickRunsThenOneFrame) {
+    dude d = craftAt(320.0f, 100.0f);
+    logic_time = 3;
+    Outcome outcome = Outcome::None;
+    EXPECT_TRUE(frame_pass(buffer, d, lines, outcome));
+    EXPECT_EQ(outcome, Outcome::None);
+    EXPECT_EQ(logic_time.load(), 0);
+    EXPECT_EQ(d.y, 103.0f);  // falls 0.5, 1.0, 1.5
+    // The frame of the third tick: the top of the craft's circle.
+    EXPECT_EQ(pixelAt(screen, 320, 93), Rgb({255, 255, 255}));
+    EXPECT_EQ(pixelAt(screen, 320, 460), Rgb({255, 255, 255}));
+    EXPECT_EQ(pixelAt(buffer, 320, 460), Rgb({0, 0, 0}));
+}
+
+// A tick that ends in an outcome leaves the pass at once: the ticks still
+// due do not run and no frame is drawn or shown.
+TEST_F(SoftlandLoop, OutcomeLeavesThePassAtOnceWithNoFrame) {
+    dude d = craftAt(55.0f, 100.0f);  // 5 from the left wall
+    putpixel(buffer, 320, 460, mark);
+    logic_time = 3;
+    Outcome outcome = Outcome::None;
+    EXPECT_TRUE(frame_pass(buffer, d, lines, outcome));
+    EXPECT_EQ(outcome, Outcome::Wall);
+    EXPECT_EQ(d.y, 100.0f);
+    EXPECT_EQ(d.vy, 0.0f);
+    EXPECT_EQ(pixelAt(buffer, 320, 460), Rgb({255, 0, 255}));
+    EXPECT_EQ(pixelAt(screen, 320, 460), Rgb({0, 0, 255}));
+}
+
+TEST_F(SoftlandLoop, EscOrTheCloseButtonEndsTheLoopBeforeATick) {
+    for (bool esc : {true, false}) {
+        SCOPED_TRACE(esc ? "ESC" : "close button");
+        key[KEY_ESC] = esc;
+        close_requested = !esc;
+        dude d = craftAt(320.0f, 100.0f);
+        logic_time = 2;
+        Outcome outcome = Outcome::None;
+        EXPECT_FALSE(frame_pass(buffer, d, lines, outcome));
+        EXPECT_EQ(logic_time.load(), 2);
+        EXPECT_EQ(d.y, 100.0f);
+        EXPECT_EQ(pixelAt(screen, 320, 460), Rgb({0, 0, 255}));
+    }
+}
+
+// A whole flight with the timers counting on their own thread: the free
+// fall ends too fast, the outcome screen waits (counts pile up meanwhile),
+// and the next flight starts with both counters at 0, where ESC ends it.
+TEST_F(SoftlandLoop, AfterAnOutcomeTheNextFlightStartsWithBothCountersDropped) {
+    std::atomic<bool> counting{true};
+    std::thread timers([&] {
+        for (int n = 0; counting && n < 5000; n++) {
+            logic_timer();
+            if (n % 3 == 0) score_timer();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (counting) close_requested = true;  // a stuck loop ends here, failing
+    });
+    int pilingTicks = -1, pilingCounts = -1;
+    std::vector<unsigned> rests;
+    recordRests(&rests, [&] {
+        // The outcome screen's pause: the timers stop, their counts pile up.
+        counting = false;
+        if (timers.joinable()) timers.join();
+        logic_time += 5;
+        score_time += 7;
+        pilingTicks = logic_time;
+        pilingCounts = score_time;
+        key[KEY_ESC] = 1;
+    });
+    run_flights(buffer);
+    counting = false;
+    if (timers.joinable()) timers.join();
+    EXPECT_FALSE(close_requested) << "the loop did not end on ESC";
+    EXPECT_EQ(rests, std::vector<unsigned>{400});
+    EXPECT_GE(pilingTicks, 5);
+    EXPECT_GE(pilingCounts, 7);
+    EXPECT_EQ(logic_time.load(), 0);
+    EXPECT_EQ(score_time.load(), 0);
 }
 
 }  // namespace

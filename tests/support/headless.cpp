@@ -6,6 +6,15 @@
 
 namespace {
 GFX_DRIVER fakeDriver;  // only its w and h are read, through SCREEN_W/H
+TIMER_DRIVER restRecorder;  // only its rest is called, by rest()
+std::vector<unsigned> *restLog = nullptr;
+std::function<void()> onRest;
+
+void recordRest(unsigned ms, void (*callback)()) {
+    (void)callback;
+    if (restLog) restLog->push_back(ms);
+    if (onRest) onRest();
+}
 
 // Runs before the library's own exit handler, so it never shuts down a
 // driver that was not opened.
@@ -33,6 +42,29 @@ void setScreenSize(int w, int h) {
     fakeDriver.w = w;
     fakeDriver.h = h;
     gfx_driver = &fakeDriver;
+}
+
+void stopRecordingRests() {
+    if (timer_driver == &restRecorder) timer_driver = nullptr;
+    restLog = nullptr;
+    onRest = nullptr;
+}
+
+void recordRests(std::vector<unsigned> *log, std::function<void()> each) {
+    static bool registered = false;
+    if (!registered) {
+        // Before the library's own exit handler, which would shut the
+        // recorder down as a timer.
+        atexit([] {
+            if (timer_driver == &restRecorder) timer_driver = nullptr;
+        });
+        registered = true;
+    }
+    std::memset(&restRecorder, 0, sizeof restRecorder);
+    restRecorder.rest = recordRest;
+    restLog = log;
+    onRest = std::move(each);
+    timer_driver = &restRecorder;
 }
 
 void releaseInput() {

@@ -3,7 +3,9 @@
 #pragma once
 #include <allegro.h>
 
+#include <functional>
 #include <ostream>
+#include <vector>
 
 // Starts the library with no system driver (once per process) and sets the
 // colour depth that create_bitmap and makecol then use.
@@ -15,6 +17,13 @@ void setScreenSize(int w, int h);
 
 // Releases every key and mouse button and puts the pointer at (0, 0).
 void releaseInput();
+
+// Headless, the library has no timer and rest() returns at once without a
+// trace. While recording, each rest() call appends its length in ms to `log`
+// and runs `each` (to let a tick fall due while a game waits, say), then
+// returns at once. stopRecordingRests() puts the library back.
+void recordRests(std::vector<unsigned> *log, std::function<void()> each = {});
+void stopRecordingRests();
 
 struct Rgb {
     int r, g, b;
