@@ -195,10 +195,10 @@ TEST(Desktop, WindowNamesItsGameAndCarriesItsIcon) { expectIdentity(GAME, ICON_P
 
 class Depth : public ::testing::TestWithParam<int> {};
 
-// Wells, ships, bullets, edges and the pointer ring in the design's colours;
+// Wells, ships, bullets, edges and the pointer ring in the game's colours;
 // the pursuers' light colours are random. The view may already have left
 // the edges and the wells behind; the ring is always there.
-TEST_P(Depth, ShowsTheDesignColours) {
+TEST_P(Depth, ShowsTheGameColours) {
     const int depth = GetParam();
     const Rgb BLACK{0, 0, 0}, YELLOW{255, 255, 0};
     XSession x(depth);

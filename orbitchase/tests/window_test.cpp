@@ -40,8 +40,8 @@ TEST(Desktop, WindowNamesItsGameAndCarriesItsIcon) { expectIdentity(GAME, ICON_P
 
 class Depth : public ::testing::TestWithParam<int> {};
 
-// Bodies, the pointer's cross and the score box in the design's colours.
-TEST_P(Depth, ShowsTheDesignColours) {
+// Bodies, the pointer's cross and the score box in the game's colours.
+TEST_P(Depth, ShowsTheGameColours) {
     const int depth = GetParam();
     const Rgb BLACK{0, 0, 0}, YELLOW{255, 255, 0}, PLAYER{77, 148, 255}, GOAL{255, 147, 64};
     XSession x(depth);

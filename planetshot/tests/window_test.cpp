@@ -188,10 +188,10 @@ bool isArrow(const XSession::Cursor &c) {
 
 class Depth : public ::testing::TestWithParam<int> {};
 
-// Planets, target, gun and clock in the design's colours (at 8 bits through
+// Planets, target, gun and clock in the game's colours (at 8 bits through
 // the game's palette), and the library's arrow as the pointer the X server
 // shows over the window, in every sample, standing still and moving.
-TEST_P(Depth, ShowsTheDesignColoursAndThePointerAtAllTimes) {
+TEST_P(Depth, ShowsTheGameColoursAndThePointerAtAllTimes) {
     const int depth = GetParam();
     XSession x(depth);
     startOnDesktop(x, GAME);

@@ -140,9 +140,9 @@ TEST(Desktop, WindowNamesItsGameAndCarriesItsIcon) { expectIdentity(GAME, ICON_P
 
 class Depth : public ::testing::TestWithParam<int> {};
 
-// Text, craft and lines in the design's colours (the red message too, once
+// Text, craft and lines in the game's colours (the red message too, once
 // the craft has come down).
-TEST_P(Depth, ShowsTheDesignColours) {
+TEST_P(Depth, ShowsTheGameColours) {
     const int depth = GetParam();
     const Rgb BLACK{0, 0, 0}, WHITE{255, 255, 255};
     XSession x(depth);
