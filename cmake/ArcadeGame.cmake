@@ -16,6 +16,10 @@ function(arcade_game game)
   target_link_libraries(${game}_core PUBLIC PkgConfig::ALLEGRO Threads::Threads m)
   add_executable(${game} main.cpp)
   target_link_libraries(${game} PRIVATE ${game}_core)
+  if(WIN32)
+    # A windowed program: no console opens beside the game.
+    set_target_properties(${game} PROPERTIES WIN32_EXECUTABLE ON)
+  endif()
 
   install(TARGETS ${game} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/dist/${game}.desktop
