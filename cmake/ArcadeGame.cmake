@@ -50,4 +50,15 @@ function(arcade_game game)
 
   add_executable(${game}_bench bench/bench.cpp)
   target_link_libraries(${game}_bench PRIVATE ${game}_core test_support benchmark::benchmark)
+
+  # The Windows program under Wine, one test at a time in the one prefix.
+  if(ARCADE_WINE_TESTS)
+    add_executable(${game}_wine_tests tests/wine_test.cpp)
+    target_link_libraries(${game}_wine_tests PRIVATE wine_support GTest::gtest_main)
+    target_compile_definitions(${game}_wine_tests PRIVATE
+                               GAME_EXE="${ARCADE_WINDOWS_BUILD}/${game}/${game}.exe")
+    gtest_discover_tests(${game}_wine_tests TEST_PREFIX ${game}. DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 300 LABELS wine RESOURCE_LOCK wine
+                                    FIXTURES_REQUIRED wine_prefix)
+  endif()
 endfunction()
