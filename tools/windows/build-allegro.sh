@@ -12,7 +12,7 @@ PREFIX=$OUT/install
 VERSION=4.4.3.1
 ORIG=allegro4.4_$VERSION.orig.tar.gz
 APT=$OUT/apt
-mkdir -p "$APT/lists/partial" "$OUT/download"
+mkdir -p "$APT/lists/partial" "$APT/cache/archives/partial" "$OUT/download"
 
 # A deb-src entry in a private apt directory: the machine's apt setup stays
 # as it is. The mirror is the one the machine already uses.
@@ -22,7 +22,7 @@ mirror=${mirror:-http://deb.debian.org/debian}
 echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror bookworm main" \
   > "$APT/sources.list"
 apt_private=(-o Dir::Etc::sourcelist="$APT/sources.list" -o Dir::Etc::sourceparts=-
-  -o Dir::State::lists="$APT/lists" -o APT::Get::List-Cleanup=0)
+  -o Dir::State::lists="$APT/lists" -o Dir::Cache="$APT/cache" -o APT::Get::List-Cleanup=0)
 apt-get "${apt_private[@]}" -qq update
 # Only the upstream tarball is needed; Debian's own patches are for its Linux
 # build, so a missing Debian tarball is no failure. The tarball is checked
