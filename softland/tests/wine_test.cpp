@@ -64,7 +64,10 @@ protected:
 }  // namespace
 
 TEST_F(Wine, FlightWithNoKeyLandsTooFastThenAKeyStartsTheNextAndEscEndsWithZero) {
-    ASSERT_TRUE(waitForMessage(true, 20)) << "no outcome message";
+    if (!waitForMessage(true, 20)) {
+        x.grab(0, 0, 640, 480).savePpm("softland-wine.ppm");
+        FAIL() << "no outcome message";
+    }
     sleepSeconds(1.0);  // past the pause in which keys are dropped
     x.holdKey(XK_space);
     EXPECT_TRUE(waitForMessage(false, 5)) << "a key did not dismiss the message";

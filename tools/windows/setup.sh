@@ -8,7 +8,10 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 WINDOWS_BUILD_DIR=${WINDOWS_BUILD_DIR:-$ROOT/build/windows}
 ALLEGRO_WINDOWS_DIR=$ROOT/build/windows-allegro
 WINDOWS_PACKAGES="cmake make patch g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev"
-[ "${WITH_TESTS:-0}" = 1 ] && WINDOWS_PACKAGES="$WINDOWS_PACKAGES wine wine64"
+# Wine draws DirectDraw windows through OpenGL (Mesa's software renderer
+# under Xvfb); without it Wine falls back to a path that loses what the
+# games write straight to the screen.
+[ "${WITH_TESTS:-0}" = 1 ] && WINDOWS_PACKAGES="$WINDOWS_PACKAGES wine wine64 libgl1 libgl1-mesa-dri"
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
