@@ -10,6 +10,7 @@
 namespace {
 
 const Rgb BLACK{0, 0, 0};
+const Rgb YELLOW{255, 255, 0};
 
 double now() {
     using namespace std::chrono;
@@ -41,11 +42,19 @@ protected:
 // (and keeps still once a well has taken the ship), so this needs no live
 // ship.
 TEST_F(Wine, EdgesRingAtThePointerAndSpaceFiresTowardsItThenEscEndsWithZero) {
-    Image first = start();
-    ASSERT_GT(first.w, 0) << "no first frame " << x.stderrText();
-    // The view starts on the arena's top-left corner.
-    EXPECT_GE(fullColumn(first, 0, W / 2), 0) << "no left edge";
-    EXPECT_GE(fullRow(first, 0, H / 2), 0) << "no top edge";
+    ASSERT_GT(start().w, 0) << "no first frame " << x.stderrText();
+    // The view starts on the arena's top-left corner: its white edges run
+    // across the screen there, with the yellow wells. The ship may drift a
+    // pixel down or right before Wine shows the first frame, which takes
+    // one edge off the screen, so one edge is enough.
+    bool edge = false, wells = false;
+    for (double end = now() + 5; now() < end && !(edge && wells); sleepSeconds(0.02)) {
+        Image img = x.grab(0, 0, W, H);
+        edge = edge || fullColumn(img, 0, W / 2) >= 0 || fullRow(img, 0, H / 2) >= 0;
+        wells = wells || img.count(YELLOW) > 0;
+    }
+    EXPECT_TRUE(edge) << "no arena edge";
+    EXPECT_TRUE(wells) << "no well";
 
     bool ring = false;
     for (int i = 0; i < 40 && !ring; i++) {
