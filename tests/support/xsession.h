@@ -50,9 +50,6 @@ public:
     // The window is found wherever it is placed; grab() and movePointer()
     // then count from its top left corner.
     bool waitForWindow(int w, int h, double timeout, double settle = 0.5);
-    // Where the window found last sits on the screen.
-    int windowX() const { return windowX_; }
-    int windowY() const { return windowY_; }
     // Waits for the program to end: its exit status, 128 + signal, or -1 on timeout.
     int waitExit(double timeout);
     bool running();
