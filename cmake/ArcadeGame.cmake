@@ -11,9 +11,10 @@
 #   GAME_soak          an hour of random play                (label soak)
 #   GAME_bench         one tick and one frame
 # Test names carry the game's name, so `ctest -R GAME` picks them out.
-# Icons are rendered from dist/GAME.svg at build time.
-find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+# The desktop's icons are rendered from dist/GAME.svg at build time; the
+# Windows build has no use for them.
 if(NOT WIN32)
+  find_program(RSVG_CONVERT rsvg-convert REQUIRED)
   find_program(PNGTOPAM pngtopam REQUIRED)
 endif()
 set(WINDOW_ICON_SIZE 48)
@@ -39,6 +40,9 @@ function(arcade_game game)
       VERBATIM)
     target_sources(${game} PRIVATE ${PROJECT_SOURCE_DIR}/desktop/window_icon.c ${icon}.xpm)
     target_include_directories(${game} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+  else()
+    # A windowed program: no console opens beside the game.
+    set_target_properties(${game} PROPERTIES WIN32_EXECUTABLE ON)
   endif()
 
   install(TARGETS ${game} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -47,8 +51,10 @@ function(arcade_game game)
   install(FILES ${PROJECT_SOURCE_DIR}/dist/${game}.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
   install(FILES ${PROJECT_SOURCE_DIR}/dist/${game}.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-  arcade_menu_icons(${game})
-  arcade_metainfo(${game})
+  if(NOT WIN32)
+    arcade_menu_icons(${game})
+    arcade_metainfo(${game})
+  endif()
 
   if(NOT ARCADE_TESTS)
     return()
@@ -78,6 +84,17 @@ function(arcade_game game)
 
   add_executable(${game}_bench bench/bench.cpp)
   target_link_libraries(${game}_bench PRIVATE ${game}_core test_support benchmark::benchmark)
+
+  # The Windows program under Wine, one test at a time in the one prefix.
+  if(ARCADE_WINE_TESTS)
+    add_executable(${game}_wine_tests tests/wine_test.cpp)
+    target_link_libraries(${game}_wine_tests PRIVATE wine_support GTest::gtest_main)
+    target_compile_definitions(${game}_wine_tests PRIVATE
+                               GAME_EXE="${ARCADE_WINDOWS_BUILD}/${game}/${game}.exe")
+    gtest_discover_tests(${game}_wine_tests TEST_PREFIX ${game}. DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 300 LABELS wine RESOURCE_LOCK wine
+                                    FIXTURES_REQUIRED wine_prefix)
+  endif()
 endfunction()
 
 # Menu icons: PNGs rendered from the game's SVG at build time, installed

@@ -33,9 +33,12 @@ std::string tempPath() {
     return buf;
 }
 
-// Forks and execs exe with stderr (and stdout) sent to errPath; display may
-// be null to start it without one.
-int spawn(const std::string &exe, const char *display, const std::string &errPath) {
+// Forks and execs argv with stderr (and stdout) sent to errPath; display
+// may be null to start it without one.
+int spawn(const std::vector<std::string> &argv, const char *display, const std::string &errPath) {
+    std::vector<char *> args;
+    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         if (display)
@@ -47,11 +50,20 @@ int spawn(const std::string &exe, const char *display, const std::string &errPat
             dup2(fd, 2);
             dup2(fd, 1);
         }
-        execl(exe.c_str(), exe.c_str(), (char *)nullptr);
+        execvp(args[0], args.data());
         _exit(127);
     }
     return pid;
 }
+
+int spawn(const std::string &exe, const char *display, const std::string &errPath) {
+    return spawn(std::vector<std::string>{exe}, display, errPath);
+}
+
+// Other programs' windows (a loader's helper windows, say) may vanish
+// between listing and asking about them; such errors only mean "not this
+// one", where Xlib's default handler would end the test.
+int ignoreXError(Display *, XErrorEvent *) { return 0; }
 
 int decode(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -180,16 +192,22 @@ XSession::~XSession() {
 }
 
 bool XSession::launch(const std::string &exe) {
+    return launch(std::vector<std::string>{exe});
+}
+
+bool XSession::launch(const std::vector<std::string> &argv) {
     if (!display_) return false;
     if (!errPath_.empty()) unlink(errPath_.c_str());
     errPath_ = tempPath();
-    gamePid_ = spawn(exe, name_.c_str(), errPath_);
+    gamePid_ = spawn(argv, name_.c_str(), errPath_);
     gameStatus_ = -1;
     return gamePid_ > 0;
 }
 
-// A mapped top-level window of w x h, or 0.
+// A mapped top-level window of w x h, or 0; its place on the screen goes to
+// windowX_, windowY_.
 unsigned long XSession::findWindow(int w, int h) {
+    XSetErrorHandler(ignoreXError);
     Window root = DefaultRootWindow(display_), parent, *children = nullptr, found = 0;
     unsigned n = 0;
     if (XQueryTree(display_, root, &root, &parent, &children, &n)) {
@@ -201,6 +219,9 @@ unsigned long XSession::findWindow(int w, int h) {
         }
         if (children) XFree(children);
     }
+    Window child;
+    if (found && !XTranslateCoordinates(display_, found, root, 0, 0, &windowX_, &windowY_, &child))
+        found = 0;
     return found;
 }
 
@@ -245,7 +266,8 @@ std::string XSession::stderrText() const { return readFile(errPath_); }
 
 Image XSession::grab(int x, int y, int w, int h) {
     Image img;
-    XImage *xi = XGetImage(display_, DefaultRootWindow(display_), x, y, w, h, AllPlanes, ZPixmap);
+    XImage *xi = XGetImage(display_, DefaultRootWindow(display_), windowX_ + x, windowY_ + y, w, h,
+                           AllPlanes, ZPixmap);
     if (!xi) return img;
     img.w = w;
     img.h = h;
@@ -391,7 +413,7 @@ int XSession::holdKeyUntilExit(unsigned long keysym, double timeout) {
 }
 
 void XSession::movePointer(int x, int y) {
-    XTestFakeMotionEvent(display_, 0, x, y, 0);
+    XTestFakeMotionEvent(display_, 0, windowX_ + x, windowY_ + y, 0);
     XFlush(display_);
 }
 

@@ -47,14 +47,18 @@ public:
 
     // Starts the program on this display, its stderr kept aside.
     bool launch(const std::string &exe);
+    // The same for a command line, e.g. a loader and the program it runs.
+    bool launch(const std::vector<std::string> &argv);
     // Waits until a top-level window of w x h is mapped, then `settle` s more.
+    // The window is found wherever it is placed; grab() and movePointer()
+    // then count from its top left corner.
     bool waitForWindow(int w, int h, double timeout, double settle = 0.5);
     // Waits for the program to end: its exit status, 128 + signal, or -1 on timeout.
     int waitExit(double timeout);
     bool running();
     std::string stderrText() const;
 
-    // Reads a rectangle of the screen; the window sits at (0, 0).
+    // Reads a rectangle of the window (of the screen before one is found).
     Image grab(int x, int y, int w, int h);
 
     void keyDown(unsigned long keysym);
@@ -98,6 +102,7 @@ private:
     int gamePid_ = -1;
     int gameStatus_ = -1;
     int windowW_ = 0, windowH_ = 0;
+    int windowX_ = 0, windowY_ = 0;
     std::string errPath_;
 };
 

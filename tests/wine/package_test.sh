@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The zip for Windows, made from the Windows build tree: the four games, how
+# to play and (when the repository has one) the licence; each game loads only
+# DLLs that every Windows has.
+set -euo pipefail
+ROOT=$1 BUILD=$2
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+"$ROOT/tools/windows/make-zip.sh" "$BUILD" "$WORK/games.zip" 2>/dev/null
+cd "$WORK" && cmake -E tar xf games.zip
+
+want="gravwing.exe how-to-play.txt orbitchase.exe planetshot.exe softland.exe"
+[ -f "$ROOT/LICENSE" ] && want="LICENSE.txt $want"
+have=$(cd arcade-games && ls | sort | tr '\n' ' ' | sed 's/ $//')
+want=$(echo "$want" | tr ' ' '\n' | sort | tr '\n' ' ' | sed 's/ $//')
+[ "$have" = "$want" ] || { echo "zip holds: $have; expected: $want"; exit 1; }
+
+SYSTEM=" KERNEL32.dll USER32.dll GDI32.dll ole32.dll msvcrt.dll WINMM.dll DDRAW.dll DSOUND.dll "
+status=0
+for exe in arcade-games/*.exe; do
+  for dll in $(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print $3}'); do
+    case "$SYSTEM" in *" $dll "*) ;; *) echo "$exe needs $dll"; status=1 ;; esac
+  done
+done
+# planetshot takes its timer resolution calls from winmm itself.
+imports=$(x86_64-w64-mingw32-objdump -p arcade-games/planetshot.exe)
+grep -q '\btimeBeginPeriod$' <<<"$imports" ||
+  { echo "planetshot.exe does not import timeBeginPeriod"; status=1; }
+[ $status = 0 ] && echo "zip: $have"
+exit $status

@@ -1,0 +1,33 @@
+# Installs what the Windows build needs, where missing, builds the game
+# library for Windows once (build-allegro.sh) and the four games' .exe files
+# in build/windows. Sourced by ./package-windows and ./check; with
+# WITH_TESTS=1 it also installs Wine, which the tests run the games under.
+# Sets WINDOWS_BUILD_DIR.
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+WINDOWS_BUILD_DIR=${WINDOWS_BUILD_DIR:-$ROOT/build/windows}
+ALLEGRO_WINDOWS_DIR=$ROOT/build/windows-allegro
+WINDOWS_PACKAGES="cmake make patch g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev"
+# Wine draws DirectDraw windows through OpenGL (Mesa's software renderer
+# under Xvfb); without it Wine falls back to a path that loses what the
+# games write straight to the screen.
+[ "${WITH_TESTS:-0}" = 1 ] && WINDOWS_PACKAGES="$WINDOWS_PACKAGES wine wine64 libgl1 libgl1-mesa-dri"
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+missing=""
+for p in $WINDOWS_PACKAGES; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  echo "Installing:$missing" >&2
+  $SUDO apt-get update -qq
+  # shellcheck disable=SC2086
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing >&2
+fi
+
+"$ROOT/tools/windows/build-allegro.sh" "$ALLEGRO_WINDOWS_DIR"
+cmake -S "$ROOT" -B "$WINDOWS_BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DARCADE_TESTS=OFF \
+  -DALLEGRO_WINDOWS_PREFIX="$ALLEGRO_WINDOWS_DIR/install" >/dev/null
+cmake --build "$WINDOWS_BUILD_DIR" -j "$(nproc)" >&2
