@@ -19,18 +19,9 @@ fi
 [ "$WITH_TESTS" = 1 ] && PACKAGES="$PACKAGES dpkg-dev debhelper lintian appstream appstream-compose"
 PACKAGES="$PACKAGES ${EXTRA_PACKAGES:-}"
 
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO=sudo
-missing=""
-for p in $PACKAGES; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-  echo "Installing:$missing" >&2
-  $SUDO apt-get update -qq
-  # shellcheck disable=SC2086
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing >&2
-fi
+source "$ROOT/tools/install-missing.sh"
+# shellcheck disable=SC2086
+install_missing $PACKAGES
 
 # NO_BUILD=1: installing is all that is wanted.
 [ "${NO_BUILD:-0}" = 1 ] && return 0

@@ -12,17 +12,6 @@ namespace {
 
 const int SCORE_Y = 2, SECONDS_Y = 10;
 
-double now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-
-bool boxShown(const Image &img) {
-    return img.at(0, 0) == BOX && img.at(54, 0) == BOX && img.at(0, 22) == BOX &&
-           img.at(54, 22) == BOX;
-}
-
 // Starts the game and waits for its window.
 void start(XSession &x) {
     startHeadless(32);
@@ -107,21 +96,7 @@ TEST(Window, FirstFramesShowTheScoreBoxAndThePointerCross) {
     // The cross follows the pointer, drawn over any body. The library takes
     // the first motion after start-up relative to the window's centre, so
     // keep moving until the cross shows where the pointer is.
-    int crossPixels = 0;
-    end = now() + 10;
-    while (now() < end && crossPixels < 13) {
-        x.movePointer(290, 190);
-        sleepSeconds(0.05);
-        x.movePointer(300, 200);
-        sleepSeconds(0.15);
-        img = x.grab(0, 0, 640, 480);
-        crossPixels = 0;
-        for (int k = -3; k <= 3; k++) {
-            crossPixels += img.at(300 + k, 200 + k) == WHITE;
-            crossPixels += k != 0 && img.at(300 + k, 200 - k) == WHITE;
-        }
-    }
-    EXPECT_EQ(crossPixels, 13);
+    EXPECT_EQ(pointUntilCrossShows(x, 300, 200, 10, img), CROSS_PIXELS);
     if (HasFailure()) img.savePpm("orbitchase-cross.ppm");
 
     // Held until the game ends: under load the library may take a short

@@ -12,16 +12,6 @@ namespace {
 
 const int SECONDS_Y = 10;
 
-double now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-bool boxShown(const Image &img) {
-    return img.w > 0 && img.at(0, 0) == BOX && img.at(54, 0) == BOX && img.at(0, 22) == BOX &&
-           img.at(54, 22) == BOX;
-}
-
 // Polls the score box until its seconds line reads `text`; the time it
 // first did, or a negative time when it never did.
 double waitForSeconds(XSession &x, const char *text, double timeout) {
@@ -53,20 +43,7 @@ TEST_F(Wine, ScoreBoxAndTheCrossFollowingThePointerThenEscEndsWithZero) {
 
     // The cross shows where the pointer is once the game has seen it move.
     Image img;
-    int crossPixels = 0;
-    for (double end = now() + 15; now() < end && crossPixels < 13;) {
-        x.movePointer(290, 190);
-        sleepSeconds(0.05);
-        x.movePointer(300, 200);
-        sleepSeconds(0.15);
-        img = x.grab(0, 0, 640, 480);
-        crossPixels = 0;
-        for (int k = -3; k <= 3; k++) {
-            crossPixels += img.at(300 + k, 200 + k) == WHITE;
-            crossPixels += k != 0 && img.at(300 + k, 200 - k) == WHITE;
-        }
-    }
-    EXPECT_EQ(crossPixels, 13);
+    EXPECT_EQ(pointUntilCrossShows(x, 300, 200, 15, img), CROSS_PIXELS);
     if (HasFailure()) img.savePpm("orbitchase-wine-cross.ppm");
 
     x.holdKey(XK_Escape);

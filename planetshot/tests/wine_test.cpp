@@ -18,11 +18,6 @@ const Rgb RED{255, 0, 0};
 const Rgb PLANET_BLUE{0, 0, 200};
 constexpr int STEPS_PER_SECOND = 100;  // the display reports no refresh rate
 
-double now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 class Wine : public testing::Test {
 protected:
     void SetUp() override { startHeadless(32); }

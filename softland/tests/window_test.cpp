@@ -15,11 +15,6 @@ const Rgb GREEN{0, 255, 0};
 const char *const TOO_FAST = "You were going too fast on landing, so you exploded.  BOOM.";
 const int LEFT_WALL = 50;
 
-double now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 // Whether `expected` text is on screen at (x, y), the left wall's column left
 // out (it is drawn over the text).
 bool textShown(XSession &xs, int x, int y, const Image &expected) {

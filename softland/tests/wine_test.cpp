@@ -17,11 +17,6 @@ const int LEFT_WALL = 50;
 const int MESSAGE_Y = 240;
 const int CLOCK_X = 20, CLOCK_Y = 40;
 
-double now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 class Wine : public testing::Test {
 protected:
     void SetUp() override {

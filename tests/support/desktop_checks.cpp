@@ -9,11 +9,6 @@
 
 namespace {
 
-double now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 // A binary netpbm file (P5 grey or P6 colour, maxval 255) as an image.
 Image readNetpbm(const std::string &path) {
     Image img;

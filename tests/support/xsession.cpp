@@ -20,12 +20,12 @@ void sleepSeconds(double s) {
     std::this_thread::sleep_for(std::chrono::duration<double>(s));
 }
 
-namespace {
 double now() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+namespace {
 std::string tempPath() {
     char buf[] = "/tmp/arcade-stderr-XXXXXX";
     int fd = mkstemp(buf);

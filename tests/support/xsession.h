@@ -110,3 +110,6 @@ private:
 int runWithoutDisplay(const std::string &exe, std::string *err, double timeout = 20);
 
 void sleepSeconds(double s);
+
+// Seconds on a steady clock, for timing what a window shows.
+double now();

@@ -13,18 +13,9 @@ WINDOWS_PACKAGES="cmake make patch g++-mingw-w64-x86-64-posix mingw-w64-x86-64-d
 # games write straight to the screen.
 [ "${WITH_TESTS:-0}" = 1 ] && WINDOWS_PACKAGES="$WINDOWS_PACKAGES wine wine64 libgl1 libgl1-mesa-dri"
 
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO=sudo
-missing=""
-for p in $WINDOWS_PACKAGES; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-  echo "Installing:$missing" >&2
-  $SUDO apt-get update -qq
-  # shellcheck disable=SC2086
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing >&2
-fi
+source "$ROOT/tools/install-missing.sh"
+# shellcheck disable=SC2086
+install_missing $WINDOWS_PACKAGES
 
 "$ROOT/tools/windows/build-allegro.sh" "$ALLEGRO_WINDOWS_DIR"
 cmake -S "$ROOT" -B "$WINDOWS_BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
