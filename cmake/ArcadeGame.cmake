@@ -6,6 +6,7 @@
 #               dist/;
 # and, with the tests on, from tests/ and bench/:
 #   GAME_tests         logic and drawing, headless          (label unit)
+#   GAME.command_line  --help and --version, no display     (label unit)
 #   GAME_window_tests  the program in a real window (Xvfb)  (label window;
 #                      its suite Pacing runs alone)
 #   GAME_soak          an hour of random play                (label soak)
@@ -72,6 +73,12 @@ function(arcade_game game)
   target_link_libraries(${game}_tests PRIVATE ${game}_core test_support GTest::gtest_main)
   gtest_discover_tests(${game}_tests TEST_PREFIX ${game}. DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS unit)
+
+  # --help and --version with no display (tests/command_line_test.sh).
+  add_test(NAME ${game}.command_line
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/command_line_test.sh $<TARGET_FILE:${game}>
+                   ${PROJECT_SOURCE_DIR})
+  set_tests_properties(${game}.command_line PROPERTIES LABELS unit)
 
   add_executable(${game}_window_tests tests/window_test.cpp)
   target_link_libraries(${game}_window_tests PRIVATE test_support GTest::gtest_main)
