@@ -136,5 +136,7 @@ done
 for game in $games; do
   "$src/tests/command_line_test.sh" "$root/usr/games/$game" "$src" || fail "$game: command line"
 done
-GAMES_ROOT=$root "$src/debian/tests/smoke" || fail "the autopkgtest smoke test fails"
+# autopkgtest fails a test that writes to stderr, so the same holds here.
+GAMES_ROOT=$root "$src/debian/tests/smoke" 2>"$work/smoke.err" || fail "the autopkgtest smoke test fails"
+[ ! -s "$work/smoke.err" ] || fail "the autopkgtest smoke test writes to stderr: $(cat "$work/smoke.err")"
 exit $status
