@@ -64,7 +64,7 @@ cmp -s "$root/usr/share/doc/arcade-games/copyright" "$src/debian/copyright" || f
 [ -f "$root/usr/share/doc/arcade-games/changelog.gz" ] || fail "no changelog.gz"
 ls "$root"/usr/share/doc/arcade-games/README.md* >/dev/null 2>&1 || fail "no README in the documentation"
 # The Windows patches' licence is the game library's own, word for word.
-library_copyright=$(ls /usr/share/doc/liballegro4*/copyright | head -n 1)
+library_copyright=/usr/share/doc/liballegro4-dev/copyright
 giftware() { sed 's/ *$//' "$1" | awk -v RS= '/^License: Allegro-gift-ware\n/'; }
 [ -n "$(giftware "$src/debian/copyright")" ] &&
   [ "$(giftware "$src/debian/copyright")" = "$(giftware "$library_copyright")" ] ||
