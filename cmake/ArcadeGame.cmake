@@ -6,6 +6,7 @@
 #               dist/;
 # and, with the tests on, from tests/ and bench/:
 #   GAME_tests         logic and drawing, headless          (label unit)
+#   GAME.command_line  --help and --version, no display     (label unit)
 #   GAME_window_tests  the program in a real window (Xvfb)  (label window;
 #                      its suite Pacing runs alone)
 #   GAME_soak          an hour of random play                (label soak)
@@ -27,6 +28,16 @@ function(arcade_game game)
   target_link_libraries(${game}_core PUBLIC PkgConfig::ALLEGRO Threads::Threads m)
   add_executable(${game} main.cpp)
   target_link_libraries(${game} PRIVATE ${game}_core arcade_desktop)
+  # --help as the manual page says it: GAME_usage.h, made from dist/GAME.6.
+  set(usage ${CMAKE_CURRENT_BINARY_DIR}/${game}_usage.h)
+  add_custom_command(
+    OUTPUT ${usage}
+    COMMAND ${CMAKE_COMMAND} -DMANUAL=${PROJECT_SOURCE_DIR}/dist/${game}.6 -DOUTPUT=${usage}
+            -P ${PROJECT_SOURCE_DIR}/cmake/ManualUsage.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/dist/${game}.6 ${PROJECT_SOURCE_DIR}/cmake/ManualUsage.cmake
+    VERBATIM)
+  target_sources(${game} PRIVATE ${usage})
+  target_include_directories(${game} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
   # The window's icon on X11: dist/GAME.svg drawn as the library's XPM data,
   # in few colours so that an 8-bit display can show it.
   if(NOT WIN32)
@@ -39,7 +50,6 @@ function(arcade_game game)
       DEPENDS ${PROJECT_SOURCE_DIR}/dist/${game}.svg
       VERBATIM)
     target_sources(${game} PRIVATE ${PROJECT_SOURCE_DIR}/desktop/window_icon.c ${icon}.xpm)
-    target_include_directories(${game} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
   else()
     # A windowed program: no console opens beside the game.
     set_target_properties(${game} PROPERTIES WIN32_EXECUTABLE ON)
@@ -63,6 +73,12 @@ function(arcade_game game)
   target_link_libraries(${game}_tests PRIVATE ${game}_core test_support GTest::gtest_main)
   gtest_discover_tests(${game}_tests TEST_PREFIX ${game}. DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS unit)
+
+  # --help and --version with no display (tests/command_line_test.sh).
+  add_test(NAME ${game}.command_line
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/command_line_test.sh $<TARGET_FILE:${game}>
+                   ${PROJECT_SOURCE_DIR})
+  set_tests_properties(${game}.command_line PROPERTIES LABELS unit)
 
   add_executable(${game}_window_tests tests/window_test.cpp)
   target_link_libraries(${game}_window_tests PRIVATE test_support GTest::gtest_main)
@@ -120,8 +136,16 @@ endfunction()
 # The id's domain part is the reserved "invalid" one until the project has a
 # public address of its own.
 set(ARCADE_APPSTREAM_PREFIX invalid.arcade_games)
+# Its <releases> are made from debian/changelog at build time.
 function(arcade_metainfo game)
-  install(FILES ${PROJECT_SOURCE_DIR}/dist/${game}.metainfo.xml
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
-          RENAME ${ARCADE_APPSTREAM_PREFIX}.${game}.metainfo.xml)
+  set(source ${PROJECT_SOURCE_DIR}/dist/${game}.metainfo.xml)
+  set(metainfo ${CMAKE_CURRENT_BINARY_DIR}/${ARCADE_APPSTREAM_PREFIX}.${game}.metainfo.xml)
+  add_custom_command(
+    OUTPUT ${metainfo}
+    COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${ARCADE_CHANGELOG} -DMETAINFO=${source}
+            -DOUTPUT=${metainfo} -P ${PROJECT_SOURCE_DIR}/cmake/MetainfoReleases.cmake
+    DEPENDS ${source} ${ARCADE_CHANGELOG} ${PROJECT_SOURCE_DIR}/cmake/MetainfoReleases.cmake
+    VERBATIM)
+  add_custom_target(${game}_metainfo ALL DEPENDS ${metainfo})
+  install(FILES ${metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endfunction()

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "command_line.h"
 #include "desktop.h"
 #include "gravwing.h"
+#include "gravwing_usage.h"
 
 namespace {
 // One line on stderr naming the program and the cause, then exit status 1.
@@ -23,7 +25,8 @@ void fail(const char *what) {
 }
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    if (auto status = answerCommandLine(argc, argv, GAME_USAGE)) return *status;
     setUpDesktop("gravwing");
     if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0)
         fail("cannot start the Allegro library");

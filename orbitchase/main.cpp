@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "command_line.h"
 #include "desktop.h"
 #include "orbitchase.h"
+#include "orbitchase_usage.h"
 
 // 39772 hardware ticks: 30 calls of tick() a second.
 static const long TICK_PERIOD = BPS_TO_TIMER(TICKS_PER_SECOND);
@@ -17,10 +19,8 @@ static int fail(const char *what, const char *ifSilent) {
     return 1;
 }
 
-int main(int argc, char *argv[]) {
-    (void)argc;
-    (void)argv;
-
+int main(int argc, char **argv) {
+    if (auto status = answerCommandLine(argc, argv, GAME_USAGE)) return *status;
     // Start-up, in this order: library, window, input, timer, world, pacing.
     setUpDesktop("orbitchase");
     if (allegro_init() != 0)

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "command_line.h"
 #include "desktop.h"
 #include "planetshot.h"
+#include "planetshot_usage.h"
 #include "timer_resolution.h"
 
 namespace {
@@ -89,7 +91,8 @@ bool init() {
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    if (auto status = answerCommandLine(argc, argv, GAME_USAGE)) return *status;
     if (!init()) return EXIT_FAILURE;
 
     bool gameOver = false;

@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "command_line.h"
 #include "desktop.h"
 #include "softland.h"
+#include "softland_usage.h"
 
 // One line on stderr naming the program and the cause. The library's own
 // message is often empty (it gives none when it cannot reach a display), so
@@ -21,7 +23,8 @@ static int fail(const char *what) {
     return 1;
 }
 
-int main() {
+int main(int argc, char **argv) {
+    if (auto status = answerCommandLine(argc, argv, GAME_USAGE)) return *status;
     setUpDesktop("softland");
     if (allegro_init() != 0) return fail("cannot start the library");
     set_color_depth(COLOUR_DEPTH);

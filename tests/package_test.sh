@@ -4,8 +4,12 @@
 # valid menu entry naming the window's class, its icons in the hicolor theme
 # (the SVG and PNGs at every size), AppStream metadata that validates and
 # composes into a catalogue with icons, and a compressed manual page in
-# section 6; and that the CMake project, the changelog and the package carry
-# one version. Usage: package_test.sh SOURCE_DIR CMAKE_PROJECT_VERSION
+# section 6; the README as documentation; that the CMake project, the
+# changelog, the package and the AppStream releases carry one version; that
+# each game answers --help and --version and passes the autopkgtest smoke
+# test from the unpacked package; and that a source package leaves build/
+# out. lintian reports nothing at info level or above on either package.
+# Usage: package_test.sh SOURCE_DIR CMAKE_PROJECT_VERSION
 set -euo pipefail
 src=$1 version=$2
 games="planetshot orbitchase gravwing softland"
@@ -33,9 +37,23 @@ package_version=$(dpkg-deb -f "$deb" Version)
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "section is not games"
 dpkg-deb -f "$deb" Depends | grep -q liballegro4 || fail "no dependency on the game library"
 
-# lintian over the .changes reads both packages.
-lintian --fail-on error,warning "$work"/*.changes >"$work/lintian.log" 2>&1 ||
-  { cat "$work/lintian.log"; fail "lintian reports errors or warnings"; }
+# lintian over the .changes reads both binary packages.
+lintian --fail-on error,warning,info "$work"/*.changes >"$work/lintian.log" 2>&1 ||
+  { cat "$work/lintian.log"; fail "lintian reports tags at info level or above"; }
+
+# The source package, from a tree where local builds have run: build/ stays
+# out of it, and lintian finds nothing in it either.
+source=$work/source/arcade-games-$changelog_version
+mkdir -p "$source"
+tar -C "$src" --exclude=./.git --exclude='./build*' -cf - . | tar -C "$source" -xf -
+mkdir -p "$source/build/play" && echo local >"$source/build/play/CMakeCache.txt"
+(cd "$work/source" && dpkg-source -b "arcade-games-$changelog_version" >"$work/source.log" 2>&1) ||
+  { cat "$work/source.log"; fail "dpkg-source -b fails"; }
+tarball=$work/source/arcade-games_$changelog_version.tar.xz
+tar -tJf "$tarball" >"$work/source.list"
+! grep -q '/build/' "$work/source.list" || fail "the source package holds build/"
+lintian --fail-on error,warning,info "$work"/source/*.dsc >"$work/lintian-source.log" 2>&1 ||
+  { cat "$work/lintian-source.log"; fail "lintian reports tags on the source package"; }
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
@@ -44,6 +62,14 @@ dpkg-deb -e "$deb" "$work/control"
 [ ! -e "$root/usr/bin" ] || fail "programs in /usr/bin:" $(ls "$root/usr/bin")
 cmp -s "$root/usr/share/doc/arcade-games/copyright" "$src/debian/copyright" || fail "copyright file differs"
 [ -f "$root/usr/share/doc/arcade-games/changelog.gz" ] || fail "no changelog.gz"
+ls "$root"/usr/share/doc/arcade-games/README.md* >/dev/null 2>&1 || fail "no README in the documentation"
+# The Windows patches' licence is the game library's own, word for word.
+library_copyright=/usr/share/doc/liballegro4-dev/copyright
+giftware() { sed 's/ *$//' "$1" | awk -v RS= '/^License: Allegro-gift-ware\n/'; }
+[ -n "$(giftware "$src/debian/copyright")" ] &&
+  [ "$(giftware "$src/debian/copyright")" = "$(giftware "$library_copyright")" ] ||
+  fail "debian/copyright: the Windows patches' licence is not the library's text"
+release_date=$(date -u -d "$(dpkg-parsechangelog -l "$src/debian/changelog" -S Date)" +%F)
 
 for game in $games; do
   [ -x "$root/usr/games/$game" ] || fail "not an executable: /usr/games/$game"
@@ -75,9 +101,10 @@ for game in $games; do
   id=$appstream_prefix.$game
   metainfo=$root/usr/share/metainfo/$id.metainfo.xml
   if [ -f "$metainfo" ]; then
-    appstreamcli validate --no-net "$metainfo" >/dev/null ||
-      { appstreamcli validate --no-net "$metainfo"; fail "$id does not validate"; }
+    appstreamcli validate --pedantic --no-net "$metainfo" >/dev/null ||
+      { appstreamcli validate --pedantic --no-net "$metainfo"; fail "$id does not validate"; }
     for element in '<component type="desktop-application">' "<id>$id</id>" \
+                   "<release version=\"$changelog_version\" date=\"$release_date\"/>" \
                    "<launchable type=\"desktop-id\">$game.desktop</launchable>" \
                    '<content_rating type="oars-1.1"' '<category>Game</category>'; do
       grep -qF "$element" "$metainfo" || fail "$id: no $element"
@@ -103,4 +130,13 @@ for game in $games; do
       fail "catalogue: no ${size}x$size icon for $game"
   done
 done
+
+# What a user and Debian's CI run of the unpacked programs: --help and
+# --version with no display, and each window opening and closing on Esc.
+for game in $games; do
+  "$src/tests/command_line_test.sh" "$root/usr/games/$game" "$src" || fail "$game: command line"
+done
+# autopkgtest fails a test that writes to stderr, so the same holds here.
+GAMES_ROOT=$root "$src/debian/tests/smoke" 2>"$work/smoke.err" || fail "the autopkgtest smoke test fails"
+[ ! -s "$work/smoke.err" ] || fail "the autopkgtest smoke test writes to stderr: $(cat "$work/smoke.err")"
 exit $status

@@ -15,8 +15,9 @@ else
   BUILD_DIR=${BUILD_DIR:-$ROOT/build/play}
   TESTS=OFF
 fi
-# The package test builds the .deb and lints it.
-[ "$WITH_TESTS" = 1 ] && PACKAGES="$PACKAGES dpkg-dev debhelper lintian appstream appstream-compose"
+# The package test builds the .deb and lints it, and runs its autopkgtest
+# smoke test (xdotool finds each window and presses Esc).
+[ "$WITH_TESTS" = 1 ] && PACKAGES="$PACKAGES dpkg-dev debhelper lintian appstream appstream-compose xdotool"
 PACKAGES="$PACKAGES ${EXTRA_PACKAGES:-}"
 
 source "$ROOT/tools/install-missing.sh"
