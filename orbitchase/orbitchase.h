@@ -62,5 +62,5 @@ void request_close();
 // its frame, and says ClockOut once the tick took the clock below 0.
 Pass loop_pass();
 // Passes until the game ends; after the clock's end (only then) the last
-// frame is held for FINAL_PAUSE_MS.
+// frame is held for FINAL_PAUSE_MS, or until a close asks the game to go.
 void run_game();
