@@ -72,7 +72,8 @@ function(arcade_game game)
   add_executable(${game}_window_tests tests/window_test.cpp)
   target_link_libraries(${game}_window_tests PRIVATE test_support GTest::gtest_main)
   target_compile_definitions(${game}_window_tests PRIVATE GAME_EXE="$<TARGET_FILE:${game}>"
-                             GAME_NAME="${game}" ICON_PPM="${icon}.ppm" ICON_PGM="${icon}.pgm")
+                             GAME_NAME="${game}" ICON_PPM="${icon}.ppm" ICON_PGM="${icon}.pgm"
+                             DESKTOP_ENTRY="${PROJECT_SOURCE_DIR}/dist/${game}.desktop")
   add_dependencies(${game}_window_tests ${game})
   gtest_discover_tests(${game}_window_tests TEST_PREFIX ${game}. DISCOVERY_TIMEOUT 60
                        TEST_FILTER "-Pacing.*" PROPERTIES TIMEOUT 180 LABELS window)
