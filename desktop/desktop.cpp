@@ -26,6 +26,7 @@ void reportStartFailure(StartFailure what) {
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -198,6 +199,37 @@ void setIdentity() {
 }
 
 //----------------------------------------------------------------------------
+// A watch on the window
+//----------------------------------------------------------------------------
+
+// A window destroyed from outside shows only as an error on the game's next
+// request to it; a game that only waits (softland's outcome screen waits
+// for a key) would wait for ever, with no window to take the key. So the
+// window is asked after now and then: once it is gone, the error ends the
+// game as any other X error does.
+const int WATCH_PERIOD_MS = 250;
+std::atomic<bool> watching{false};
+pthread_t watcher;
+
+extern "C" void *watchWindow(void *) {
+    const struct timespec period = {0, WATCH_PERIOD_MS * 1000000L};
+    while (watching) {
+        XLOCK();
+        XWindowAttributes attributes;
+        XGetWindowAttributes(_xwin.display, _xwin.wm_window ? _xwin.wm_window : _xwin.window,
+                             &attributes);
+        XUNLOCK();
+        nanosleep(&period, nullptr);
+    }
+    return nullptr;
+}
+
+// Before the library's shut-down closes the display under the watch.
+void stopWatching() {
+    if (watching.exchange(false)) pthread_join(watcher, nullptr);
+}
+
+//----------------------------------------------------------------------------
 // Signals that ask the program to end
 //----------------------------------------------------------------------------
 
@@ -263,6 +295,9 @@ bool setUpDesktop(const char *program) {
 }
 
 void setUpWindow(void (*requestClose)()) {
+    // Ours again, should opening the window have put others in their place.
+    XSetIOErrorHandler(onDisplayLost);
+    XSetErrorHandler(onXError);
     set_close_button_callback(requestClose);
     set_window_title(window_title);
     setIdentity();
@@ -276,6 +311,12 @@ void setUpWindow(void (*requestClose)()) {
         action.sa_handler = ignoredAtStart[i] ? SIG_IGN : onEndSignal;
         sigaction(END_SIGNALS[i], &action, nullptr);
     }
+    // Started while the end signals are held, so that it never takes one;
+    // stopped by an exit handler that runs before the library's (atexit
+    // handlers run last registered first).
+    watching = pthread_create(&watcher, nullptr, watchWindow, nullptr) == 0;
+    if (watching) atexit(stopWatching);
+
     sigset_t set = endSignalSet();
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
@@ -284,6 +325,7 @@ void endIfSignalled() {
     const int signal = endSignal.load();
     if (signal == 0) return;
     // What the exit handlers would have done, then the signal's own end.
+    stopWatching();
     allegro_exit();
     struct sigaction action;
     memset(&action, 0, sizeof action);

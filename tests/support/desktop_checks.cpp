@@ -281,7 +281,11 @@ void actSideBySide(const GameWindow &game, std::vector<std::unique_ptr<XSession>
     while (acted < n && now() < giveUp) {
         for (size_t i = 0; i < n; i++) {
             XSession &x = *runs[i];
-            if ((*actedAt)[i] >= 0) continue;
+            // Those acted on are watched for their end, which goes to endedAt().
+            if ((*actedAt)[i] >= 0) {
+                x.running();
+                continue;
+            }
             if (actAt[i] < 0 && (!reached || reached(x, int(i)))) actAt[i] = now() + delays[i];
             if (actAt[i] >= 0 && now() >= actAt[i]) {
                 ASSERT_TRUE(x.running()) << "run " << i << " ended before its moment: "
@@ -314,7 +318,7 @@ void expectSignalsEndTheGame(const GameWindow &game, double delay, const Moment 
         SCOPED_TRACE(std::string(END_SIGNAL_NAMES[i]) + " after " + std::to_string(delay) + " s");
         XSession &x = *runs[i];
         const int status = x.waitExit(10);
-        const double took = now() - sent[i];
+        const double took = x.endedAt() - sent[i];
         EXPECT_EQ(status, 128 + END_SIGNALS[i]) << x.stderrText();
         EXPECT_TRUE(x.endedBySignal()) << "an exit with status " << status << ", not the signal";
         EXPECT_LT(took, END_WITHIN);

@@ -271,6 +271,7 @@ int XSession::waitExit(double timeout) {
         int raw = 0;
         gameStatus_ = reap(gamePid_, timeout, &raw);
         endedBySignal_ = gameStatus_ >= 0 && WIFSIGNALED(raw);
+        if (gameStatus_ >= 0) endedAt_ = now();
     }
     return gameStatus_;
 }

@@ -98,6 +98,9 @@ public:
     // After waitExit: whether the game was ended by a signal (as waitpid
     // tells it, apart from an exit with status 128 + n).
     bool endedBySignal() const { return endedBySignal_; }
+    // When the game was first seen ended (by waitExit or running()), on
+    // now()'s clock; -1 before.
+    double endedAt() const { return endedAt_; }
     // A property of the game's window: its type's name, and its items (8-bit
     // ones as bytes, 32-bit ones as the longs Xlib hands out).
     bool windowProperty(const char *name, std::string *type, std::string *bytes,
@@ -120,6 +123,7 @@ private:
     int windowW_ = 0, windowH_ = 0;
     int windowX_ = 0, windowY_ = 0;
     bool endedBySignal_ = false;
+    double endedAt_ = -1;
     std::string errPath_;
 };
 
