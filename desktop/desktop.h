@@ -4,6 +4,7 @@
 // for a failed start.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 // Steps of a game's start-up that can fail, each reported in the same words
@@ -34,6 +35,7 @@ bool setUpDesktop(const char *program);
 // the way a close does, and main then calls endIfSignalled. `requestClose`
 // runs in a signal handler, so it must only set a lock-free atomic flag.
 void setUpWindow(void (*requestClose)());
+static_assert(std::atomic<bool>::is_always_lock_free, "a close flag is set in a signal handler");
 
 // Call once the game has undone what it changed, just before main returns.
 // When a signal asked the game to end, shuts the library down and ends the

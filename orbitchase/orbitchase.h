@@ -55,7 +55,8 @@ void logic();
 void draw(BITMAP *bmp);
 // Timer callback: counts one tick due, nothing else.
 void tick();
-// Close-button callback: only flags.
+// Close-button and end-signal callback: only sets a lock-free flag, as it
+// also runs in a signal handler.
 void request_close();
 // One pass of the main loop: Quit at once on ESC or a close; otherwise
 // sleeps until a tick is due, runs exactly that one tick, draws and shows
