@@ -75,7 +75,32 @@ int onDisplayLost(Display *display) {
 // Sizes of the texts an X error is told by.
 const int ERROR_TEXT_SIZE = 160;
 const int REQUEST_TEXT_SIZE = 80;
-const int NUMBER_TEXT_SIZE = 16;
+
+// The server's extensions by major opcode, read once the window is open:
+// an error handler may not ask the server.
+const int FIRST_EXTENSION_OPCODE = 128;
+const int OPCODES = 256;
+const int EXTENSION_NAME_SIZE = 32;
+char extensionNames[OPCODES - FIRST_EXTENSION_OPCODE][EXTENSION_NAME_SIZE];
+
+void learnExtensions(Display *display) {
+    int count = 0;
+    char **names = XListExtensions(display, &count);
+    for (int i = 0; names && i < count; i++) {
+        int major = 0, event = 0, error = 0;
+        if (XQueryExtension(display, names[i], &major, &event, &error) &&
+            major >= FIRST_EXTENSION_OPCODE && major < OPCODES)
+            snprintf(extensionNames[major - FIRST_EXTENSION_OPCODE], EXTENSION_NAME_SIZE, "%s",
+                     names[i]);
+    }
+    if (names) XFreeExtensionList(names);
+}
+
+const char *extensionOf(int major) {
+    if (major < FIRST_EXTENSION_OPCODE || major >= OPCODES) return nullptr;
+    const char *name = extensionNames[major - FIRST_EXTENSION_OPCODE];
+    return name[0] ? name : nullptr;
+}
 
 // An X protocol error (the window destroyed from outside, a compositor gone
 // before its connection): the game cannot go on drawing. Xlib's default
@@ -86,11 +111,15 @@ int onXError(Display *display, XErrorEvent *error) {
     if (!ending.exchange(true)) {
         char text[ERROR_TEXT_SIZE] = "";
         XGetErrorText(display, error->error_code, text, sizeof text);
-        char number[NUMBER_TEXT_SIZE], request[REQUEST_TEXT_SIZE] = "";
-        snprintf(number, sizeof number, "%d", error->request_code);
-        XGetErrorDatabaseText(display, "XRequest", number, "", request, sizeof request);
-        if (request[0] == '\0')
-            snprintf(request, sizeof request, "%d.%d", error->request_code, error->minor_code);
+        // Core requests are named by their number, an extension's by its
+        // name and minor number ("MIT-SHM.3" is X_ShmPutImage).
+        char number[REQUEST_TEXT_SIZE], request[REQUEST_TEXT_SIZE] = "";
+        const char *extension = extensionOf(error->request_code);
+        if (extension)
+            snprintf(number, sizeof number, "%s.%d", extension, error->minor_code);
+        else
+            snprintf(number, sizeof number, "%d", error->request_code);
+        XGetErrorDatabaseText(display, "XRequest", number, number, request, sizeof request);
         writeLine(programName + ": X error on the display " +
                   oneLineExcerpt(DisplayString(display)) + ": " + oneLineExcerpt(text) +
                   " in request " + oneLineExcerpt(request) + "\n");
@@ -176,6 +205,7 @@ void setIdentity() {
     gethostname(host, sizeof host - 1);
     const long pid = getpid();
     XLOCK();
+    learnExtensions(display);
     XTextProperty machine;
     machine.value = reinterpret_cast<unsigned char *>(host);
     machine.encoding = XA_STRING;
