@@ -50,6 +50,12 @@ function(arcade_game game)
       DEPENDS ${PROJECT_SOURCE_DIR}/dist/${game}.svg
       VERBATIM)
     target_sources(${game} PRIVATE ${PROJECT_SOURCE_DIR}/desktop/window_icon.c ${icon}.xpm)
+    target_include_directories(${game} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+    arcade_window_icons(${game})
+    # The window's title is the menu entry's name.
+    file(STRINGS ${PROJECT_SOURCE_DIR}/dist/${game}.desktop title REGEX "^Name=" LIMIT_COUNT 1)
+    string(REGEX REPLACE "^Name=" "" title "${title}")
+    target_compile_definitions(${game} PRIVATE WINDOW_TITLE="${title}")
   else()
     # A windowed program: no console opens beside the game.
     set_target_properties(${game} PROPERTIES WIN32_EXECUTABLE ON)
@@ -83,7 +89,8 @@ function(arcade_game game)
   add_executable(${game}_window_tests tests/window_test.cpp)
   target_link_libraries(${game}_window_tests PRIVATE test_support GTest::gtest_main)
   target_compile_definitions(${game}_window_tests PRIVATE GAME_EXE="$<TARGET_FILE:${game}>"
-                             GAME_NAME="${game}" ICON_PPM="${icon}.ppm" ICON_PGM="${icon}.pgm")
+                             GAME_NAME="${game}" ICON_PPM="${icon}.ppm" ICON_PGM="${icon}.pgm"
+                             DESKTOP_ENTRY="${PROJECT_SOURCE_DIR}/dist/${game}.desktop")
   add_dependencies(${game}_window_tests ${game})
   gtest_discover_tests(${game}_window_tests TEST_PREFIX ${game}. DISCOVERY_TIMEOUT 60
                        TEST_FILTER "-Pacing.*" PROPERTIES TIMEOUT 180 LABELS window)
@@ -111,6 +118,31 @@ function(arcade_game game)
                          PROPERTIES TIMEOUT 300 LABELS wine RESOURCE_LOCK wine
                                     FIXTURES_REQUIRED wine_prefix)
   endif()
+endfunction()
+
+# The window's _NET_WM_ICON: dist/GAME.svg drawn at each size, as PAMs with
+# their opacity (kept in the build folder, where the tests compare the
+# window's icon with them), turned into C data.
+set(WINDOW_ICON_SIZES 16 24 32 48 64)
+function(arcade_window_icons game)
+  set(pams)
+  set(commands)
+  foreach(size ${WINDOW_ICON_SIZES})
+    set(base ${CMAKE_CURRENT_BINARY_DIR}/net_wm_icon_${size})
+    list(APPEND commands
+         COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} ${PROJECT_SOURCE_DIR}/dist/${game}.svg
+                 -o ${base}.png
+         COMMAND sh -c "pngtopam -quiet -alphapam \"$1.png\" > \"$1.pam\"" sh ${base})
+    list(APPEND pams ${base}.pam)
+  endforeach()
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/net_wm_icon.c)
+  add_custom_command(
+    OUTPUT ${out} ${pams}
+    ${commands}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${out} "-DPAMS=${pams}" -P ${PROJECT_SOURCE_DIR}/cmake/WindowIcons.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/dist/${game}.svg ${PROJECT_SOURCE_DIR}/cmake/WindowIcons.cmake
+    VERBATIM)
+  target_sources(${game} PRIVATE ${out})
 endfunction()
 
 # Menu icons: PNGs rendered from the game's SVG at build time, installed

@@ -1,10 +1,62 @@
 // What every game's window needs on a desktop besides its play: its own
-// name and icon, and an orderly end when the display goes away.
+// name and icon, an orderly end when the display goes away, when the X
+// server reports an error or when a signal asks it to go, and one wording
+// for a failed start.
 #pragma once
 
-// Call before install_allegro, which opens the window. Gives the window the
-// class and name `program` and the game's icon, and makes the loss of the
-// display end the program at once with status 1 and one line on stderr
-// naming `program`. Does nothing where the library does not draw into X11
-// windows.
-void setUpDesktop(const char *program);
+#include <atomic>
+#include <string>
+
+// Steps of a game's start-up that can fail, each reported in the same words
+// by every game.
+enum class StartFailure {
+    Library,      // install_allegro / allegro_init
+    ColourDepth,  // desktop_color_depth
+    Window,       // set_gfx_mode
+    Keyboard,
+    Mouse,
+    Timer,        // install_timer
+    GameTimer,    // install_int / install_int_ex
+    BackBuffer,   // create_bitmap
+};
+
+// Call first, before install_allegro. Gives the window the class `program`,
+// its title and icons, makes the loss of the display or an X error end the
+// program with status 1 and one line on stderr naming `program`, and holds
+// SIGTERM, SIGINT and SIGHUP back until setUpWindow. False, after one line
+// on stderr, when the X display cannot be reached: then the caller exits
+// with status 1 without starting the library. Where the library does not
+// draw into X11 windows only the name is kept.
+bool setUpDesktop(const char *program);
+
+// Call right after set_gfx_mode has opened the window. Sets the close
+// button's callback, sets the window's identity for window managers, and
+// makes SIGTERM, SIGINT and SIGHUP call `requestClose` too: the game ends
+// the way a close does, and main then calls endIfSignalled. `requestClose`
+// runs in a signal handler, so it must only set a lock-free atomic flag.
+void setUpWindow(void (*requestClose)());
+static_assert(std::atomic<bool>::is_always_lock_free, "a close flag is set in a signal handler");
+
+// Call once the game has undone what it changed, just before main returns.
+// When a signal asked the game to end, shuts the library down and ends the
+// process by that signal (status 128 + n as the shell shows it); otherwise
+// returns.
+void endIfSignalled();
+
+// Writes the one line that says why the start failed: "PROGRAM: WHAT:
+// REASON", the reason being the library's (allegro_error) or a plain one
+// when it gives none, cut to a sensible length.
+void reportStartFailure(StartFailure what);
+
+// The line reportStartFailure writes (with its newline), given the
+// library's reason (may be empty).
+std::string startFailureLine(const char *program, StartFailure what, const char *libraryReason);
+
+// Longest outside value (DISPLAY, the library's reason, the server's) that a
+// report repeats whole.
+constexpr unsigned EXCERPT_LIMIT = 120;
+
+// `text` made safe for one line of a report: control characters become
+// '?', and anything past `limit` bytes is cut (never inside a UTF-8
+// character) and marked with "...".
+std::string oneLineExcerpt(const char *text, unsigned limit = EXCERPT_LIMIT);

@@ -95,7 +95,8 @@ void DrawGame();
 // Copies buffer to the screen.
 void ShowFrame();
 
-// Close-button callback: only flags.
+// Close-button and end-signal callback: only sets a lock-free flag, as it
+// also runs in a signal handler.
 void request_close();
 
 // One pass of the main loop: false at once on ESC or a close; otherwise at

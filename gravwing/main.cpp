@@ -1,6 +1,5 @@
 // gravwing: start-up, the call of the main loop and the exit.
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -11,43 +10,35 @@
 
 namespace {
 // One line on stderr naming the program and the cause, then exit status 1.
-// The library often gives no reason when there is no display at all.
-void fail(const char *what) {
-    const char *display = getenv("DISPLAY");
-    if (allegro_error[0])
-        fprintf(stderr, "gravwing: %s: %s\n", what, allegro_error);
-    else if (!display || !display[0])
-        fprintf(stderr, "gravwing: %s: no display found (DISPLAY is not set)\n", what);
-    else
-        fprintf(stderr, "gravwing: %s: the library gave no reason (DISPLAY is %s)\n", what,
-                display);
+void fail(StartFailure what) {
+    reportStartFailure(what);
     exit(1);
 }
 }  // namespace
 
 int main(int argc, char **argv) {
     if (auto status = answerCommandLine(argc, argv, GAME_USAGE)) return *status;
-    setUpDesktop("gravwing");
-    if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0)
-        fail("cannot start the Allegro library");
-    if (install_keyboard() != 0) fail("cannot install the keyboard");
-    if (install_timer() != 0) fail("cannot install the timer");
+    if (!setUpDesktop("gravwing")) return 1;
+    if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0) fail(StartFailure::Library);
+    if (install_keyboard() != 0) fail(StartFailure::Keyboard);
+    if (install_timer() != 0) fail(StartFailure::Timer);
     install_mouse();  // without a mouse the game still plays with Space
     srand(time(NULL));
     set_color_depth(COLOR_DEPTH);
     // The wells are placed around the window's size: never go on without one.
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0) != 0 || SCREEN_W <= 0 ||
         SCREEN_H <= 0)
-        fail("cannot open the 800x600 window");
-    set_close_button_callback(request_close);
+        fail(StartFailure::Window);
+    setUpWindow(request_close);
     buffer = create_bitmap(SCREEN_W, SCREEN_H);
-    if (!buffer) fail("cannot create the 800x600 back buffer");
+    if (!buffer) fail(StartFailure::BackBuffer);
     clear_to_color(buffer, 0);  // shown until the first tick has drawn a frame
-    if (install_int(Inc_logic, TICK_MS) != 0) fail("cannot start the tick timer");
+    if (install_int(Inc_logic, TICK_MS) != 0) fail(StartFailure::GameTimer);
     InitGame();
 
     while (LoopPass()) {
     }
+    endIfSignalled();
     return 0;
 }
 END_OF_MAIN()

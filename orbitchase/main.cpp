@@ -1,5 +1,4 @@
 // orbitchase: start-up, the call of the main loop and the exit.
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -12,40 +11,36 @@
 static const long TICK_PERIOD = BPS_TO_TIMER(TICKS_PER_SECOND);
 
 // One line on stderr naming the program and the cause; the caller exits 1.
-// The library's own message may be empty, then we say so.
-static int fail(const char *what, const char *ifSilent) {
-    const char *why = allegro_error[0] ? allegro_error : ifSilent;
-    fprintf(stderr, "orbitchase: %s: %s\n", what, why);
+static int fail(StartFailure what) {
+    reportStartFailure(what);
     return 1;
 }
 
 int main(int argc, char **argv) {
     if (auto status = answerCommandLine(argc, argv, GAME_USAGE)) return *status;
     // Start-up, in this order: library, window, input, timer, world, pacing.
-    setUpDesktop("orbitchase");
-    if (allegro_init() != 0)
-        return fail("cannot start the Allegro library", "no system driver available (no display?)");
+    if (!setUpDesktop("orbitchase")) return 1;
+    if (allegro_init() != 0) return fail(StartFailure::Library);
     set_color_depth(WINDOW_DEPTH);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0) != 0 || SCREEN_W <= 0 ||
         SCREEN_H <= 0)
-        return fail("cannot open the 640x480 window at 32 bits", "no display found");
-    set_close_button_callback(request_close);
-    if (install_keyboard() != 0)
-        return fail("cannot install the keyboard", "no reason given by the library");
-    if (install_mouse() < 0) return fail("cannot install the mouse", "no mouse found");
-    if (install_timer() != 0)
-        return fail("cannot install the timer", "no reason given by the library");
+        return fail(StartFailure::Window);
+    setUpWindow(request_close);
+    if (install_keyboard() != 0) return fail(StartFailure::Keyboard);
+    if (install_mouse() < 0) return fail(StartFailure::Mouse);
+    if (install_timer() != 0) return fail(StartFailure::Timer);
     srand(time(NULL));
     buffer = create_bitmap(SCREEN_W, SCREEN_H);
-    if (!buffer) return fail("cannot create the off-screen bitmap", "out of memory");
+    if (!buffer) return fail(StartFailure::BackBuffer);
     init_objects();
     if (install_int_ex(tick, TICK_PERIOD) != 0) {
         destroy_bitmap(buffer);
-        return fail("cannot start the tick timer", "no reason given by the library");
+        return fail(StartFailure::GameTimer);
     }
 
     run_game();
     destroy_bitmap(buffer);
+    endIfSignalled();
     return 0;
 }
 END_OF_MAIN()

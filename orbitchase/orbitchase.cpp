@@ -54,6 +54,8 @@ std::atomic<bool> close_requested{false};
 
 // The wait for a due tick sleeps this long at a time.
 static const unsigned WAIT_MS = 1;
+// The final hold sleeps this long at a time, looking for a close between.
+static const int HOLD_STEP_MS = 50;
 
 //------------------------------------------------------------------------------
 // Init
@@ -249,8 +251,11 @@ void run_game() {
     Pass end;
     while ((end = loop_pass()) == Pass::Next) {
     }
-    // The clock ran out: hold the last frame. ESC and a close end at once.
-    if (end == Pass::ClockOut) rest(FINAL_PAUSE_MS);
+    // The clock ran out: hold the last frame. ESC is not read during the
+    // hold; a close (the close button, or a signal) ends it within a step.
+    if (end == Pass::ClockOut)
+        for (int held = 0; held < FINAL_PAUSE_MS && !close_requested; held += HOLD_STEP_MS)
+            rest(HOLD_STEP_MS);
 }
 
 //------------------------------------------------------------------------------

@@ -55,12 +55,13 @@ void logic();
 void draw(BITMAP *bmp);
 // Timer callback: counts one tick due, nothing else.
 void tick();
-// Close-button callback: only flags.
+// Close-button and end-signal callback: only sets a lock-free flag, as it
+// also runs in a signal handler.
 void request_close();
 // One pass of the main loop: Quit at once on ESC or a close; otherwise
 // sleeps until a tick is due, runs exactly that one tick, draws and shows
 // its frame, and says ClockOut once the tick took the clock below 0.
 Pass loop_pass();
 // Passes until the game ends; after the clock's end (only then) the last
-// frame is held for FINAL_PAUSE_MS.
+// frame is held for FINAL_PAUSE_MS, or until a close asks the game to go.
 void run_game();

@@ -1,8 +1,6 @@
 // planetshot: start-up, the call of the main loop and the exit.
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "command_line.h"
 #include "desktop.h"
@@ -14,39 +12,25 @@ namespace {
 
 constexpr const char *PROGRAM = "planetshot";
 
-// One line on stderr: what failed and the library's reason, or a plain one
-// when the library gives none.
-void reportFailure(const char *what, const std::string &plainReason) {
-    const char *reason = allegro_error[0] != '\0' ? allegro_error : plainReason.c_str();
-    fprintf(stderr, "%s: %s: %s\n", PROGRAM, what, reason);
-}
-
-// The library says nothing when it cannot reach the X display.
-std::string displayReason() {
-    const char *name = getenv("DISPLAY");
-    if (name == nullptr || name[0] == '\0') return "no display found (DISPLAY is not set)";
-    return std::string("no display could be opened (DISPLAY=") + name + ")";
-}
-
 // Opens the window at the desktop's depth, installs input and the timer and
 // creates the back buffer. False (after reporting why) when the game cannot
 // run.
 bool init() {
     initRandom();
-    setUpDesktop(PROGRAM);
+    if (!setUpDesktop(PROGRAM)) return false;
     if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0) {
-        reportFailure("cannot start the game library", displayReason());
+        reportStartFailure(StartFailure::Library);
         return false;
     }
 
     int depth = desktop_color_depth();
     if (depth == 0) {
-        reportFailure("cannot read the desktop colour depth", displayReason());
+        reportStartFailure(StartFailure::ColourDepth);
         return false;
     }
     set_color_depth(depth);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_WIDTH, WINDOW_HEIGHT, 0, 0) != 0) {
-        reportFailure("cannot open the 800x600 window", displayReason());
+        reportStartFailure(StartFailure::Window);
         return false;
     }
     // An 8-bit desktop: a palette so that makecol finds the game's colours.
@@ -55,14 +39,14 @@ bool init() {
         makePalette(palette);
         set_palette(palette);
     }
-    set_close_button_callback(requestClose);
+    setUpWindow(requestClose);
 
     install_keyboard();
     install_mouse();
     // Without the timer no step would ever be due and the loop would wait
     // for ever.
     if (install_timer() != 0) {
-        reportFailure("cannot install the timer", "no reason given");
+        reportStartFailure(StartFailure::Timer);
         return false;
     }
 
@@ -72,14 +56,14 @@ bool init() {
     timeBeginPeriod(1);
     if (install_int_ex(bumpTicks, BPS_TO_TIMER(rate)) != 0) {
         timeEndPeriod(1);
-        reportFailure("cannot start the game timer", "no reason given");
+        reportStartFailure(StartFailure::GameTimer);
         return false;
     }
 
     buffer = create_bitmap(SCREEN_W, SCREEN_H);
     if (buffer == nullptr) {
         timeEndPeriod(1);
-        reportFailure("cannot create the back buffer", "out of memory");
+        reportStartFailure(StartFailure::BackBuffer);
         return false;
     }
     // The X server draws the pointer: the library's own arrow, drawn on
@@ -105,6 +89,7 @@ int main(int argc, char **argv) {
     unloadGame();
     destroy_bitmap(buffer);
     buffer = nullptr;
+    endIfSignalled();
     return EXIT_SUCCESS;
 }
 END_OF_MAIN()

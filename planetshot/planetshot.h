@@ -182,8 +182,9 @@ extern std::atomic<bool> closeRequested;  // the window's close button was press
 // Timer callback: one more logic step is due.
 void bumpTicks();
 
-// Close-button callback (on the library's own thread): only flags, and the
-// next logic step ends the game as ESC does.
+// Close-button callback (on the library's own thread) and end-signal
+// callback (in a signal handler): only sets a lock-free flag, and the next
+// logic step ends the game as ESC does.
 void requestClose();
 
 void initRandom();

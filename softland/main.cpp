@@ -1,5 +1,4 @@
 // softland: start-up, the call of the flight loop and the exit.
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -8,42 +7,34 @@
 #include "softland.h"
 #include "softland_usage.h"
 
-// One line on stderr naming the program and the cause. The library's own
-// message is often empty (it gives none when it cannot reach a display), so
-// then say what can be said plainly rather than print nothing.
-static int fail(const char *what) {
-    const char *display = std::getenv("DISPLAY");
-    if (allegro_error[0])
-        std::fprintf(stderr, "softland: %s: %s\n", what, allegro_error);
-    else if (!display || !display[0])
-        std::fprintf(stderr, "softland: %s: no display found (DISPLAY is not set)\n", what);
-    else
-        std::fprintf(stderr, "softland: %s: the library gave no reason (DISPLAY is %s)\n", what,
-                     display);
+// One line on stderr naming the program and the cause; the caller exits 1.
+static int fail(StartFailure what) {
+    reportStartFailure(what);
     return 1;
 }
 
 int main(int argc, char **argv) {
     if (auto status = answerCommandLine(argc, argv, GAME_USAGE)) return *status;
-    setUpDesktop("softland");
-    if (allegro_init() != 0) return fail("cannot start the library");
+    if (!setUpDesktop("softland")) return 1;
+    if (allegro_init() != 0) return fail(StartFailure::Library);
     set_color_depth(COLOUR_DEPTH);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0) != 0)
-        return fail("cannot open the 640x480 window");
-    set_close_button_callback(request_close);
+        return fail(StartFailure::Window);
+    setUpWindow(request_close);
     srand(time(NULL));
-    if (install_timer() != 0) return fail("cannot start the timers");
+    if (install_timer() != 0) return fail(StartFailure::Timer);
     if (install_int_ex(logic_timer, BPS_TO_TIMER(LOGIC_RATE)) != 0 ||
         install_int_ex(score_timer, BPS_TO_TIMER(SCORE_RATE)) != 0)
-        return fail("cannot start the timers");
-    if (install_keyboard() != 0) return fail("cannot read the keyboard");
+        return fail(StartFailure::GameTimer);
+    if (install_keyboard() != 0) return fail(StartFailure::Keyboard);
     // Fixed size, not taken from the screen.
     BITMAP *buffer = create_bitmap(WINDOW_W, WINDOW_H);
-    if (!buffer) return fail("cannot create the 640x480 back buffer");
+    if (!buffer) return fail(StartFailure::BackBuffer);
 
     run_flights(buffer);
     // Freed so that leak checkers see a clean exit.
     destroy_bitmap(buffer);
+    endIfSignalled();
     return 0;
 }
 END_OF_MAIN()

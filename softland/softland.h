@@ -64,7 +64,8 @@ extern const char *const LANDED_MESSAGE;
 //------------------------------------------------------------------------------
 void logic_timer();
 void score_timer();
-// Close-button callback (runs on the library's own thread): only flags.
+// Close-button callback (runs on the library's own thread) and end-signal
+// callback (in a signal handler): only sets a lock-free flag.
 void request_close();
 
 //------------------------------------------------------------------------------

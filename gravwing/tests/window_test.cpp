@@ -152,7 +152,7 @@ TEST(GravwingWindow, WithoutADisplayExitsWithOneLine) {
 // The desktop: the window's identity, its colours at each depth, and the
 // loss of the display.
 
-const GameWindow GAME{GAME_EXE, GAME_NAME, 800, 600};
+const GameWindow GAME{GAME_EXE, GAME_NAME, 800, 600, DESKTOP_ENTRY};
 
 TEST(Desktop, WindowNamesItsGameAndCarriesItsIcon) { expectIdentity(GAME, ICON_PPM, ICON_PGM); }
 
@@ -180,5 +180,19 @@ TEST(Desktop, LosingTheDisplayInPlayEndsWithStatusOneAndOneLine) {
     for (double delay : {0.0, 0.15, 0.3, 0.5, 0.7, 0.9, 1.2, 1.6})
         expectOrderlyEndWhenDisplayIsLost(GAME, {delay});
 }
+
+// SIGTERM, SIGINT and SIGHUP at moments spread over the first second of
+// play (frames are copied all the time): each ends the game by the signal.
+TEST(Desktop, SignalsEndTheGameAsEscDoesWithinASecond) {
+    for (double delay : {0.0, 0.35, 0.7}) expectSignalsEndTheGame(GAME, delay);
+}
+
+// Killed from outside: the window destroyed by another client, or the
+// game's connection ended, at moments spread over the first second.
+TEST(Desktop, WindowEndedFromOutsideEndsWithStatusOneAndOneLine) {
+    for (double delay : {0.0, 0.3, 0.6}) expectOrderlyEndWhenWindowIsEnded(GAME, delay);
+}
+
+TEST(Desktop, FailedStartsAreToldInOneLine) { expectStartFailuresToldInOneLine(GAME); }
 
 }  // namespace

@@ -428,7 +428,8 @@ TEST_F(Loop, EachPassRunsExactlyOneTickAndShowsItsFrame) {
 
 // The game ends after the 901st tick, the last frame then held for four
 // seconds; ESC or the close button ends it at once, before any tick, without
-// waiting for one and without the hold.
+// waiting for one and without the hold. During the hold ESC is ignored and a
+// close ends it at the next step.
 TEST_F(Loop, ClockEndsAfterTick901AndOnlyThenHoldsTheLastFrame) {
     timer = GAME_TICKS + 5;
     int passes = 0;
@@ -438,27 +439,39 @@ TEST_F(Loop, ClockEndsAfterTick901AndOnlyThenHoldsTheLastFrame) {
     EXPECT_EQ(passes + 1, GAME_TICKS + 1);
     EXPECT_EQ(timeleft, -1);
 
+    const unsigned STEP = 50, STEPS = FINAL_PAUSE_MS / STEP;
     struct Case {
         const char *why;
         bool esc, close;
+        size_t heldSteps;  // ESC or a close comes after this many steps of the hold
         std::vector<unsigned> rests;
     } cases[] = {
-        {"clock", false, false, {FINAL_PAUSE_MS}},
-        {"ESC", true, false, {}},
-        {"close button", false, true, {}},
+        {"clock", false, false, 0, std::vector<unsigned>(STEPS, STEP)},
+        {"ESC", true, false, 0, {}},
+        {"close button", false, true, 0, {}},
+        {"ESC in the hold", true, false, 3, std::vector<unsigned>(STEPS, STEP)},
+        {"close in the hold", false, true, 3, std::vector<unsigned>(3, STEP)},
+        {"close at the hold's last step", false, true, STEPS - 1,
+         std::vector<unsigned>(STEPS - 1, STEP)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         objects.clear();
         init_objects();
-        timeleft = c.esc || c.close ? GAME_TICKS : 0;
-        timer = c.esc || c.close ? 0 : 1;
-        key[KEY_ESC] = c.esc;
-        close_requested = c.close;
+        const bool atOnce = (c.esc || c.close) && c.heldSteps == 0;
+        timeleft = atOnce ? GAME_TICKS : 0;
+        timer = atOnce ? 0 : 1;
+        key[KEY_ESC] = atOnce && c.esc;
+        close_requested = atOnce && c.close;
         rests.clear();
+        recordRests(&rests, [&] {
+            if (rests.size() != c.heldSteps) return;
+            key[KEY_ESC] = c.esc;
+            close_requested = c.close;
+        });
         run_game();
         EXPECT_EQ(rests, c.rests);
-        EXPECT_EQ(timeleft, c.esc || c.close ? GAME_TICKS : -1);
+        EXPECT_EQ(timeleft, atOnce ? GAME_TICKS : -1);
     }
     key[KEY_ESC] = 0;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "desktop_checks.h"
@@ -23,7 +24,7 @@ void start(XSession &x) {
 // The desktop: the window's identity, its colours at each depth, and the
 // loss of the display.
 
-const GameWindow GAME{GAME_EXE, GAME_NAME, 640, 480};
+const GameWindow GAME{GAME_EXE, GAME_NAME, 640, 480, DESKTOP_ENTRY};
 
 TEST(Desktop, WindowNamesItsGameAndCarriesItsIcon) { expectIdentity(GAME, ICON_PPM, ICON_PGM); }
 
@@ -68,6 +69,73 @@ TEST(Desktop, LosingTheDisplayInTheFinalHoldEndsWithStatusOneAndOneLine) {
     };
     expectOrderlyEndWhenDisplayIsLost(GAME, {0.0, 0.8, 1.6, 2.8}, holding, 60);
 }
+
+// The last frame, at 0 seconds, unchanged for a while: the final hold.
+Moment finalHold(size_t runs) {
+    const double STILL = 0.4;
+    auto last = std::make_shared<std::vector<Image>>(runs);
+    auto since = std::make_shared<std::vector<double>>(runs, -1);
+    return [=](XSession &x, int i) {
+        Image img = x.grab(0, 0, 640, 480);
+        if (!boxShown(img) || lineMismatches(img, SECONDS_Y, "0") != 0) return false;
+        if ((*since)[i] < 0 || img.px != (*last)[i].px) {
+            (*last)[i] = img;
+            (*since)[i] = now();
+        }
+        return now() - (*since)[i] >= STILL;
+    };
+}
+
+// SIGTERM, SIGINT and SIGHUP in play (a frame is copied every tick) and in
+// the final hold: each ends the game within a second, by the signal.
+TEST(Desktop, SignalsEndTheGameInPlayAndInTheFinalHoldWithinASecond) {
+    startHeadless(32);  // the seconds are compared with the library's font
+    for (double delay : {0.0, 0.3, 0.6}) expectSignalsEndTheGame(GAME, delay);
+    expectSignalsEndTheGame(GAME, 1.0, finalHold(3), 60);
+}
+
+// A close in the final hold is the desktop asking the program to go: it
+// ends within a second with status 0. ESC there is still not read: the
+// hold runs its four seconds.
+TEST(Desktop, CloseInTheFinalHoldEndsWithinASecondAndEscWaitsForTheHold) {
+    startHeadless(32);
+    const Moment holding = finalHold(2);
+    XSession closed, escaped;
+    XSession *runs[] = {&closed, &escaped};
+    for (XSession *x : runs) {
+        ASSERT_TRUE(x->ok());
+        ASSERT_TRUE(x->launch(GAME_EXE));
+    }
+    for (XSession *x : runs) ASSERT_TRUE(x->waitForWindow(640, 480, 30, 0)) << x->stderrText();
+    double heldFrom[2] = {-1, -1};
+    for (double end = now() + 60; (heldFrom[0] < 0 || heldFrom[1] < 0) && now() < end;) {
+        for (int i = 0; i < 2; i++)
+            if (heldFrom[i] < 0 && holding(*runs[i], i)) heldFrom[i] = now();
+        sleepSeconds(0.01);
+    }
+    ASSERT_GE(heldFrom[0], 0) << "no final hold";
+    ASSERT_GE(heldFrom[1], 0) << "no final hold";
+    const double asked = now();
+    ASSERT_TRUE(closed.closeWindow());
+    escaped.keyDown(XK_Escape);
+    EXPECT_EQ(closed.waitExit(10), 0) << closed.stderrText();
+    EXPECT_LT(now() - asked, 1.0) << "the close waited for the hold";
+    RecordProperty("close_in_hold_ms", int(1000 * (now() - asked)));
+    EXPECT_TRUE(escaped.running()) << "ESC ended the hold";
+    EXPECT_EQ(escaped.waitExit(10), 0) << escaped.stderrText();
+    escaped.keyUp(XK_Escape);
+    // The hold began about STILL (0.4 s) before it was seen.
+    EXPECT_NEAR(now() - heldFrom[1], 3.6, 0.5) << "the hold with ESC held";
+    EXPECT_EQ(closed.stderrText(), "");
+}
+
+// Killed from outside: the window destroyed by another client, or the
+// game's connection ended, at moments spread over the first second.
+TEST(Desktop, WindowEndedFromOutsideEndsWithStatusOneAndOneLine) {
+    for (double delay : {0.0, 0.3, 0.6}) expectOrderlyEndWhenWindowIsEnded(GAME, delay);
+}
+
+TEST(Desktop, FailedStartsAreToldInOneLine) { expectStartFailuresToldInOneLine(GAME); }
 
 }  // namespace
 

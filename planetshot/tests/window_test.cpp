@@ -168,7 +168,7 @@ TEST(Window, WithoutADisplayItExitsOneWithOneLineNamingItself) {
 // The desktop: the window's identity, its colours and pointer at each depth,
 // and the loss of the display.
 
-const GameWindow GAME{GAME_EXE, GAME_NAME, 800, 600};
+const GameWindow GAME{GAME_EXE, GAME_NAME, 800, 600, DESKTOP_ENTRY};
 const Rgb BLACK{0, 0, 0};
 const Rgb WHITE{255, 255, 255};
 
@@ -223,5 +223,23 @@ TEST(Desktop, LosingTheDisplayInPlayEndsWithStatusOneAndOneLine) {
     for (double delay : {0.0, 0.15, 0.3, 0.5, 0.7, 0.9, 1.2, 1.6})
         expectOrderlyEndWhenDisplayIsLost(GAME, {delay});
 }
+
+// SIGTERM, SIGINT and SIGHUP, at moments spread over the first second of
+// play (frames are copied all the time): the game ends as on ESC, the timer
+// resolution given back (the stand-in's trace), then by the signal.
+TEST(Desktop, SignalsEndTheGameAsEscDoesWithinASecond) {
+    setenv("PLANETSHOT_TRACE_TIMER", "1", 1);
+    for (double delay : {0.0, 0.35, 0.7})
+        expectSignalsEndTheGame(GAME, delay, nullptr, 30, "timeBeginPeriod(1)\ntimeEndPeriod(1)\n");
+    unsetenv("PLANETSHOT_TRACE_TIMER");
+}
+
+// Killed from outside: the window destroyed by another client, or the
+// game's connection ended, at moments spread over the first second.
+TEST(Desktop, WindowEndedFromOutsideEndsWithStatusOneAndOneLine) {
+    for (double delay : {0.0, 0.3, 0.6}) expectOrderlyEndWhenWindowIsEnded(GAME, delay);
+}
+
+TEST(Desktop, FailedStartsAreToldInOneLine) { expectStartFailuresToldInOneLine(GAME); }
 
 } // namespace

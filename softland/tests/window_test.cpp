@@ -129,7 +129,7 @@ TEST(SoftlandWindow, NoDisplayExitsWithOneLineOnStderr) {
 // The desktop: the window's identity, its colours at each depth, and the
 // loss of the display.
 
-const GameWindow GAME{GAME_EXE, GAME_NAME, 640, 480};
+const GameWindow GAME{GAME_EXE, GAME_NAME, 640, 480, DESKTOP_ENTRY};
 
 TEST(Desktop, WindowNamesItsGameAndCarriesItsIcon) { expectIdentity(GAME, ICON_PPM, ICON_PGM); }
 
@@ -167,5 +167,23 @@ TEST(Desktop, LosingTheDisplayOnTheOutcomeScreenEndsWithStatusOneAndOneLine) {
     for (double delay : {0.0, 0.1, 0.25, 0.45, 0.8, 1.5})
         expectOrderlyEndWhenDisplayIsLost(GAME, {delay}, outcomeShown);
 }
+
+// SIGTERM, SIGINT and SIGHUP in flight (frames are copied all the time) and
+// on the outcome screen, in its pause and while it waits for a key.
+TEST(Desktop, SignalsEndTheGameInFlightAndOnTheOutcomeScreenWithinASecond) {
+    const Moment outcomeShown = [](XSession &x, int) {
+        return x.grab(0, 240, 640, 8).count(RED) > 50;
+    };
+    for (double delay : {0.0, 0.3, 0.6}) expectSignalsEndTheGame(GAME, delay);
+    for (double delay : {0.1, 0.8}) expectSignalsEndTheGame(GAME, delay, outcomeShown);
+}
+
+// Killed from outside: the window destroyed by another client, or the
+// game's connection ended, at moments spread over the first second.
+TEST(Desktop, WindowEndedFromOutsideEndsWithStatusOneAndOneLine) {
+    for (double delay : {0.0, 0.3, 0.6}) expectOrderlyEndWhenWindowIsEnded(GAME, delay);
+}
+
+TEST(Desktop, FailedStartsAreToldInOneLine) { expectStartFailuresToldInOneLine(GAME); }
 
 }  // namespace

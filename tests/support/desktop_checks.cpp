@@ -1,11 +1,18 @@
 #include "desktop_checks.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -36,6 +43,94 @@ bool near(Rgb a, Rgb b, int tolerance) {
 // way.
 const int HALF_OPAQUE = 128;
 const int MASK_MARGIN = 64;
+
+}  // namespace
+
+namespace {
+
+// The Name of a desktop entry's main group.
+std::string entryName(const std::string &path) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("Name=", 0) == 0) return line.substr(5);
+    return "";
+}
+
+// A PAM of 8-bit RGB_ALPHA tuples as _NET_WM_ICON's ARGB cardinals.
+std::vector<unsigned long> readPamAsArgb(const std::string &path, int *w, int *h) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    std::vector<unsigned long> argb;
+    *w = *h = 0;
+    int depth = 0;
+    while (std::getline(in, line) && line != "ENDHDR") {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "WIDTH") words >> *w;
+        if (key == "HEIGHT") words >> *h;
+        if (key == "DEPTH") words >> depth;
+    }
+    if (depth != 4) return argb;
+    for (int i = 0; i < *w * *h; i++) {
+        unsigned char p[4] = {};
+        in.read(reinterpret_cast<char *>(p), 4);
+        argb.push_back((unsigned long)p[3] << 24 | p[0] << 16 | p[1] << 8 | p[2]);
+    }
+    return in ? argb : std::vector<unsigned long>{};
+}
+
+const int SMALLEST_ICON = 16, LARGEST_ICON = 64;
+
+// The EWMH side of expectIdentity, on the running game.
+void expectDesktopIdentity(XSession &x, const GameWindow &game, const std::string &iconPpm) {
+    std::string type, bytes;
+    std::vector<unsigned long> longs;
+    EXPECT_TRUE(x.windowProperty("_NET_WM_PID", &type, &bytes, &longs)) << "no _NET_WM_PID";
+    EXPECT_EQ(type, "CARDINAL");
+    EXPECT_EQ(longs, std::vector<unsigned long>{(unsigned long)x.pid()});
+
+    char host[HOST_NAME_MAX + 1] = "";
+    gethostname(host, sizeof host - 1);
+    EXPECT_TRUE(x.windowProperty("WM_CLIENT_MACHINE", &type, &bytes, &longs));
+    EXPECT_EQ(type, "STRING");
+    EXPECT_EQ(bytes, host);
+
+    const std::string title = entryName(game.desktopEntry);
+    ASSERT_FALSE(title.empty()) << "no Name in " << game.desktopEntry;
+    EXPECT_TRUE(x.windowProperty("_NET_WM_NAME", &type, &bytes, &longs)) << "no _NET_WM_NAME";
+    EXPECT_EQ(type, "UTF8_STRING");
+    EXPECT_EQ(bytes, title);
+    EXPECT_TRUE(x.windowProperty("WM_NAME", &type, &bytes, &longs));
+    EXPECT_EQ(bytes, title);
+
+    ASSERT_TRUE(x.windowProperty("_NET_WM_ICON", &type, &bytes, &longs)) << "no _NET_WM_ICON";
+    EXPECT_EQ(type, "CARDINAL");
+    const std::string folder = iconPpm.substr(0, iconPpm.rfind('/') + 1);
+    std::vector<int> sizes;
+    for (size_t at = 0; at + 2 <= longs.size();) {
+        const int w = int(longs[at]), h = int(longs[at + 1]);
+        ASSERT_LE(at + 2 + size_t(w) * h, longs.size()) << "an icon cut short";
+        sizes.push_back(w);
+        SCOPED_TRACE("icon of " + std::to_string(w));
+        EXPECT_EQ(w, h);
+        int pw = 0, ph = 0;
+        std::vector<unsigned long> drawn =
+            readPamAsArgb(folder + "net_wm_icon_" + std::to_string(w) + ".pam", &pw, &ph);
+        ASSERT_EQ(pw, w) << "no rendering of this size";
+        std::vector<unsigned long> shown(longs.begin() + at + 2, longs.begin() + at + 2 + w * h);
+        int wrong = 0;
+        // Xlib widens each 32-bit item to a long, with the sign.
+        const unsigned long ITEM_BITS = 0xffffffff;
+        for (size_t i = 0; i < shown.size(); i++) wrong += (shown[i] & ITEM_BITS) != drawn[i];
+        EXPECT_EQ(wrong, 0) << "pixels unlike the rendering";
+        at += 2 + size_t(w) * h;
+    }
+    ASSERT_GE(sizes.size(), 3u) << "_NET_WM_ICON holds too few sizes";
+    EXPECT_EQ(*std::min_element(sizes.begin(), sizes.end()), SMALLEST_ICON);
+    EXPECT_EQ(*std::max_element(sizes.begin(), sizes.end()), LARGEST_ICON);
+}
 
 }  // namespace
 
@@ -70,6 +165,7 @@ void expectIdentity(const GameWindow &game, const std::string &iconPpm,
     EXPECT_GT(opaque, icon.w * icon.h / 2);
     EXPECT_EQ(wrongMask, 0);
     EXPECT_EQ(wrongColour, 0);
+    expectDesktopIdentity(x, game, iconPpm);
     EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, 20), 0) << x.stderrText();
 }
 
@@ -159,4 +255,192 @@ void expectOrderlyEndWhenDisplayIsLost(const GameWindow &game, const std::vector
         EXPECT_EQ(runs[i]->stderrText(), game.name + ": lost the display " + names[i] +
                                              ": the connection to the X server was closed\n");
     }
+}
+
+namespace {
+
+// Runs side by side, each on its own display: once `reached(session, i)`
+// holds (or at once when it is null) and `delays[i]` s more have passed,
+// act(session, i) is called, the moment going to actedAt[i]. Each run must
+// still be going then.
+using Act = std::function<void(XSession &, int)>;
+void actSideBySide(const GameWindow &game, std::vector<std::unique_ptr<XSession>> &runs,
+                   const std::vector<double> &delays, const Moment &reached, double reachTimeout,
+                   const Act &act, std::vector<double> *actedAt) {
+    const size_t n = delays.size();
+    for (size_t i = 0; i < n; i++) {
+        runs.push_back(std::make_unique<XSession>());
+        ASSERT_TRUE(runs[i]->ok()) << "Xvfb did not start";
+        ASSERT_TRUE(runs[i]->launch(game.exe));
+    }
+    for (auto &x : runs) ASSERT_TRUE(x->waitForWindow(game.w, game.h, 30, 0)) << x->stderrText();
+    std::vector<double> actAt(n, -1);
+    actedAt->assign(n, -1);
+    size_t acted = 0;
+    const double giveUp = now() + reachTimeout + 10;
+    while (acted < n && now() < giveUp) {
+        for (size_t i = 0; i < n; i++) {
+            XSession &x = *runs[i];
+            // Those acted on are watched for their end, which goes to endedAt().
+            if ((*actedAt)[i] >= 0) {
+                x.running();
+                continue;
+            }
+            if (actAt[i] < 0 && (!reached || reached(x, int(i)))) actAt[i] = now() + delays[i];
+            if (actAt[i] >= 0 && now() >= actAt[i]) {
+                ASSERT_TRUE(x.running()) << "run " << i << " ended before its moment: "
+                                         << x.stderrText();
+                act(x, int(i));
+                (*actedAt)[i] = now();
+                acted++;
+            }
+        }
+        sleepSeconds(0.01);
+    }
+    ASSERT_EQ(acted, n) << "the moment never came";
+}
+
+const int END_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
+const char *const END_SIGNAL_NAMES[] = {"SIGTERM", "SIGINT", "SIGHUP"};
+// The time a game has to end once asked.
+const double END_WITHIN = 1.0;
+
+}  // namespace
+
+void expectSignalsEndTheGame(const GameWindow &game, double delay, const Moment &reached,
+                             double reachTimeout, const std::string &output) {
+    std::vector<std::unique_ptr<XSession>> runs;
+    std::vector<double> sent;
+    actSideBySide(game, runs, std::vector<double>(3, delay), reached, reachTimeout,
+                  [](XSession &x, int i) { x.signalGame(END_SIGNALS[i]); }, &sent);
+    if (::testing::Test::HasFatalFailure()) return;
+    for (size_t i = 0; i < runs.size(); i++) {
+        SCOPED_TRACE(std::string(END_SIGNAL_NAMES[i]) + " after " + std::to_string(delay) + " s");
+        XSession &x = *runs[i];
+        const int status = x.waitExit(10);
+        const double took = x.endedAt() - sent[i];
+        EXPECT_EQ(status, 128 + END_SIGNALS[i]) << x.stderrText();
+        EXPECT_TRUE(x.endedBySignal()) << "an exit with status " << status << ", not the signal";
+        EXPECT_LT(took, END_WITHIN);
+        EXPECT_EQ(x.stderrText(), output);
+        ::testing::Test::RecordProperty(std::string(END_SIGNAL_NAMES[i]) + "_after_" +
+                                            std::to_string(int(1000 * delay)) + "ms_ended_ms",
+                                        int(1000 * took));
+    }
+}
+
+void expectOrderlyEndWhenWindowIsEnded(const GameWindow &game, double delay, const Moment &reached,
+                                       double reachTimeout) {
+    std::vector<std::unique_ptr<XSession>> runs;
+    std::vector<double> acted;
+    std::vector<bool> done(2, false);
+    actSideBySide(game, runs, {delay, delay}, reached, reachTimeout,
+                  [&](XSession &x, int i) { done[i] = i == 0 ? x.destroyWindow() : x.killClient(); },
+                  &acted);
+    if (::testing::Test::HasFatalFailure()) return;
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(std::string(i == 0 ? "window destroyed" : "client killed") + " after " +
+                     std::to_string(delay) + " s");
+        XSession &x = *runs[i];
+        EXPECT_TRUE(done[i]) << "the window was not found";
+        EXPECT_EQ(x.waitExit(10), 1) << x.stderrText();
+        EXPECT_FALSE(x.endedBySignal());
+        const std::string err = x.stderrText();
+        const std::string expected =
+            i == 0 ? game.name + ": X error on the display " + x.displayName() + ": "
+                   : game.name + ": lost the display " + x.displayName() +
+                         ": the connection to the X server was closed\n";
+        EXPECT_EQ(err.substr(0, expected.size()), expected);
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    }
+}
+
+namespace {
+
+// An Xauthority file of one entry for any display: `cookie` for
+// MIT-MAGIC-COOKIE-1.
+std::string writeCookieFile(const std::string &cookie) {
+    char path[] = "/tmp/arcade-auth-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) return "";
+    std::string data;
+    auto field = [&](const std::string &v) {
+        data += char(v.size() >> 8);
+        data += char(v.size() & 0xff);
+        data += v;
+    };
+    const char FAMILY_WILD[] = {char(0xff), char(0xff)};
+    data.append(FAMILY_WILD, 2);
+    field("");
+    field("");
+    field("MIT-MAGIC-COOKIE-1");
+    field(cookie);
+    bool ok = write(fd, data.data(), data.size()) == ssize_t(data.size());
+    close(fd);
+    return ok ? path : "";
+}
+
+// Xvfb that lets in only clients with the cookie in `authFile`: its display
+// name, or "" when it did not start.
+std::string startGuardedXvfb(const std::string &authFile, int *pid) {
+    int fds[2];
+    if (pipe(fds) != 0) return "";
+    *pid = fork();
+    if (*pid == 0) {
+        close(fds[0]);
+        int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-auth", authFile.c_str(), "-nolisten",
+               "tcp", (char *)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    return number.empty() ? "" : ":" + number;
+}
+
+// The longest line a start failure may take.
+const size_t SHORT_LINE = 400;
+const size_t LONG_DISPLAY = 100 * 1024;
+
+}  // namespace
+
+void expectStartFailuresToldInOneLine(const GameWindow &game) {
+    const std::string serverCookie = writeCookieFile("0123456789abcdef");
+    const std::string wrongCookie = writeCookieFile("fedcba9876543210");
+    ASSERT_FALSE(serverCookie.empty());
+    ASSERT_FALSE(wrongCookie.empty());
+    int xvfb = -1;
+    const std::string display = startGuardedXvfb(serverCookie, &xvfb);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+
+    struct Case {
+        const char *what;
+        std::string display, xauthority;
+        const char *says;
+    } cases[] = {
+        {"no cookie", display, "/nonexistent", "authorisation"},
+        {"a wrong cookie", display, wrongCookie, "authorisation"},
+        {"a 100 KB DISPLAY", ":" + std::string(LONG_DISPLAY, '9'), "/nonexistent", "..."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string err;
+        EXPECT_EQ(runWithEnvironment(game.exe, {{"DISPLAY", c.display}, {"XAUTHORITY", c.xauthority}},
+                                     &err),
+                  1);
+        EXPECT_EQ(err.rfind(game.name + ": cannot start: ", 0), 0u) << err.substr(0, SHORT_LINE);
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err.substr(0, SHORT_LINE);
+        EXPECT_LT(err.size(), SHORT_LINE);
+        EXPECT_NE(err.find(c.says), std::string::npos) << err.substr(0, SHORT_LINE);
+    }
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+    unlink(serverCookie.c_str());
+    unlink(wrongCookie.c_str());
 }

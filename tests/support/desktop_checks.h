@@ -11,10 +11,15 @@ struct GameWindow {
     std::string exe;   // the built program
     std::string name;  // its name: window class, and the start of its messages
     int w, h;          // its window
+    std::string desktopEntry;  // its menu entry (dist/GAME.desktop)
 };
 
 // The window's class is (name, name) and its icon is the one drawn from the
-// game's SVG at build time (iconPpm: colours, iconPgm: opacity).
+// game's SVG at build time (iconPpm: colours, iconPgm: opacity). Its title
+// (WM_NAME, and _NET_WM_NAME in UTF-8) is the menu entry's Name; it carries
+// _NET_WM_PID (the game's) with WM_CLIENT_MACHINE (this host), and
+// _NET_WM_ICON at sizes 16 to 64, each pixel as in the renderings made at
+// build time beside iconPpm (net_wm_icon_SIZE.pam).
 void expectIdentity(const GameWindow &game, const std::string &iconPpm,
                     const std::string &iconPgm);
 
@@ -45,3 +50,25 @@ void expectColours(const Image &shown, const std::vector<Rgb> &colours,
 using Moment = std::function<bool(XSession &, int)>;
 void expectOrderlyEndWhenDisplayIsLost(const GameWindow &game, const std::vector<double> &delays,
                                        const Moment &reached = nullptr, double reachTimeout = 30);
+
+// For each of SIGTERM, SIGINT and SIGHUP, side by side on their own
+// displays, once `reached` holds (or at once) and `delay` s more have
+// passed: the game is sent the signal, and must end within a second, by
+// that signal (as waitpid tells it), having written `output` only (stderr
+// and stdout). The time each took is recorded as a test property.
+void expectSignalsEndTheGame(const GameWindow &game, double delay, const Moment &reached = nullptr,
+                             double reachTimeout = 30, const std::string &output = "");
+
+// Two runs side by side: once `reached` holds and `delay` s more have
+// passed, the test's own X connection destroys the game's window in one and
+// ends the game's connection (XKillClient) in the other. Each must end
+// within a few seconds with status 1 and one line naming the game: an X
+// error, or the display lost; never a signal, never a hang.
+void expectOrderlyEndWhenWindowIsEnded(const GameWindow &game, double delay,
+                                       const Moment &reached = nullptr, double reachTimeout = 30);
+
+// Starts that fail before any window: a 100 KB DISPLAY, and an X server
+// started with -auth that refuses the game (no cookie, a wrong one). Each
+// ends with status 1 and one short line naming the game; a refusal says
+// "authorisation".
+void expectStartFailuresToldInOneLine(const GameWindow &game);

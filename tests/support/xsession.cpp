@@ -41,6 +41,13 @@ int spawn(const std::vector<std::string> &argv, const char *display, const std::
     args.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
+        // As a desktop starts a program: the end signals at their defaults,
+        // whatever the test runner was started with (a background job
+        // ignores SIGINT).
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, SIG_DFL);
         if (display)
             setenv("DISPLAY", display, 1);
         else
@@ -71,14 +78,18 @@ int decode(int status) {
     return -1;
 }
 
-// Polls a child: its decoded status once it has ended, -1 while it runs.
-int reap(int pid, double timeout) {
+// Polls a child: its decoded status once it has ended, -1 while it runs;
+// raw gets waitpid's own status.
+int reap(int pid, double timeout, int *raw = nullptr) {
     double end = now() + timeout;
     for (;;) {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return decode(status);
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            if (raw) *raw = status;
+            return decode(status);
+        }
         if (now() >= end) return -1;
-        sleepSeconds(0.02);
+        sleepSeconds(0.01);
     }
 }
 
@@ -256,7 +267,12 @@ bool XSession::closeWindow() {
 
 int XSession::waitExit(double timeout) {
     if (gamePid_ <= 0) return -1;
-    if (gameStatus_ < 0) gameStatus_ = reap(gamePid_, timeout);
+    if (gameStatus_ < 0) {
+        int raw = 0;
+        gameStatus_ = reap(gamePid_, timeout, &raw);
+        endedBySignal_ = gameStatus_ >= 0 && WIFSIGNALED(raw);
+        if (gameStatus_ >= 0) endedAt_ = now();
+    }
     return gameStatus_;
 }
 
@@ -438,4 +454,79 @@ int runWithoutDisplay(const std::string &exe, std::string *err, double timeout) 
     if (err) *err = readFile(path);
     unlink(path.c_str());
     return status;
+}
+
+int runWithEnvironment(const std::string &exe,
+                       const std::vector<std::pair<std::string, std::string>> &variables,
+                       std::string *err, double timeout) {
+    std::string path = tempPath();
+    int pid = fork();
+    if (pid == 0) {
+        for (const auto &v : variables) setenv(v.first.c_str(), v.second.c_str(), 1);
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            dup2(fd, 2);
+            dup2(fd, 1);
+        }
+        execl(exe.c_str(), exe.c_str(), (char *)nullptr);
+        _exit(127);
+    }
+    int status = reap(pid, timeout);
+    if (status < 0) {
+        kill(pid, SIGKILL);
+        reap(pid, 5);
+    }
+    if (err) *err = readFile(path);
+    unlink(path.c_str());
+    return status;
+}
+
+void XSession::signalGame(int signal) {
+    if (gamePid_ > 0) kill(gamePid_, signal);
+}
+
+bool XSession::windowProperty(const char *name, std::string *type, std::string *bytes,
+                              std::vector<unsigned long> *longs) {
+    Window win = findWindow(windowW_, windowH_);
+    if (!win) return false;
+    Atom actual = None;
+    int format = 0;
+    unsigned long n = 0, left = 0;
+    unsigned char *data = nullptr;
+    // Up to 4 MB, more than any icon set holds.
+    const long MAX_LONGS = 1 << 20;
+    if (XGetWindowProperty(display_, win, XInternAtom(display_, name, False), 0, MAX_LONGS, False,
+                           AnyPropertyType, &actual, &format, &n, &left, &data) != Success ||
+        actual == None) {
+        if (data) XFree(data);
+        return false;
+    }
+    char *typeName = XGetAtomName(display_, actual);
+    *type = typeName ? typeName : "";
+    if (typeName) XFree(typeName);
+    bytes->clear();
+    longs->clear();
+    if (format == 8) bytes->assign(reinterpret_cast<char *>(data), n);
+    if (format == 32) {
+        const unsigned long *items = reinterpret_cast<unsigned long *>(data);
+        longs->assign(items, items + n);
+    }
+    XFree(data);
+    return true;
+}
+
+bool XSession::destroyWindow() {
+    Window win = findWindow(windowW_, windowH_);
+    if (!win) return false;
+    XDestroyWindow(display_, win);
+    XSync(display_, False);
+    return true;
+}
+
+bool XSession::killClient() {
+    Window win = findWindow(windowW_, windowH_);
+    if (!win) return false;
+    XKillClient(display_, win);
+    XSync(display_, False);
+    return true;
 }

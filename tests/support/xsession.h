@@ -91,6 +91,25 @@ public:
     // this side's own connection to it.
     void killServer();
 
+    // The game's process id (-1 before launch).
+    int pid() const { return gamePid_; }
+    // Sends the game a signal.
+    void signalGame(int signal);
+    // After waitExit: whether the game was ended by a signal (as waitpid
+    // tells it, apart from an exit with status 128 + n).
+    bool endedBySignal() const { return endedBySignal_; }
+    // When the game was first seen ended (by waitExit or running()), on
+    // now()'s clock; -1 before.
+    double endedAt() const { return endedAt_; }
+    // A property of the game's window: its type's name, and its items (8-bit
+    // ones as bytes, 32-bit ones as the longs Xlib hands out).
+    bool windowProperty(const char *name, std::string *type, std::string *bytes,
+                        std::vector<unsigned long> *longs);
+    // Ends the game's window from this connection: destroys it, or ends the
+    // game's whole connection (XKillClient).
+    bool destroyWindow();
+    bool killClient();
+
 private:
     unsigned long findWindow(int w, int h);
     Rgb decodePixel(struct _XImage *xi, unsigned long pixel);
@@ -103,11 +122,18 @@ private:
     int gameStatus_ = -1;
     int windowW_ = 0, windowH_ = 0;
     int windowX_ = 0, windowY_ = 0;
+    bool endedBySignal_ = false;
+    double endedAt_ = -1;
     std::string errPath_;
 };
 
 // Runs the program with no DISPLAY: its exit status (-1 on timeout) and stderr.
 int runWithoutDisplay(const std::string &exe, std::string *err, double timeout = 20);
+// Runs the program with these variables set (DISPLAY among them, say): its
+// exit status (-1 on timeout) and its stderr and stdout together.
+int runWithEnvironment(const std::string &exe,
+                       const std::vector<std::pair<std::string, std::string>> &variables,
+                       std::string *err, double timeout = 20);
 
 void sleepSeconds(double s);
 

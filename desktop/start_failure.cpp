@@ -1,0 +1,58 @@
+#include "desktop.h"
+
+#include <cstring>
+
+//----------------------------------------------------------------------------
+// The start-up failure line, the same in every game
+//----------------------------------------------------------------------------
+
+namespace {
+
+// What failed, in StartFailure's order.
+const char *const FAILED_STEP[] = {
+    "cannot start the game library",
+    "cannot read the desktop's colour depth",
+    "cannot open the game's window",
+    "cannot install the keyboard",
+    "cannot install the mouse",
+    "cannot install the timer",
+    "cannot start the game's timer",
+    "cannot create the back buffer",
+};
+
+// The reason given when the library gives none.
+const char *plainReason(StartFailure what) {
+    return what == StartFailure::BackBuffer ? "out of memory" : "the library gave no reason";
+}
+
+// Bytes that continue a UTF-8 character.
+bool continuesCharacter(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+const char *const CUT_MARK = "...";
+const char REPLACEMENT = '?';
+const unsigned char FIRST_PRINTABLE = 0x20, DELETE = 0x7F;
+
+}  // namespace
+
+std::string oneLineExcerpt(const char *text, unsigned limit) {
+    std::string out;
+    size_t length = strlen(text);
+    size_t keep = length;
+    if (length > limit) {
+        keep = limit;
+        while (keep > 0 && continuesCharacter(static_cast<unsigned char>(text[keep]))) keep--;
+    }
+    for (size_t i = 0; i < keep; i++) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        out += (c < FIRST_PRINTABLE || c == DELETE) ? REPLACEMENT : char(c);
+    }
+    if (keep < length) out += CUT_MARK;
+    return out;
+}
+
+std::string startFailureLine(const char *program, StartFailure what, const char *libraryReason) {
+    const char *reason = libraryReason && libraryReason[0] ? libraryReason : plainReason(what);
+    return std::string(program) + ": " + FAILED_STEP[static_cast<int>(what)] + ": " +
+           oneLineExcerpt(reason) + "\n";
+}
+
