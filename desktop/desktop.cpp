@@ -1,5 +1,7 @@
 #include "desktop.h"
 
+#include "fullscreen.h"
+
 #include <allegro.h>
 
 #ifdef ALLEGRO_WITH_XWINDOWS
@@ -50,6 +52,7 @@ void setUpDesktop(const char *program) {
     signal(SIGPIPE, SIG_IGN);
     xwin_set_window_name(program, program);
     allegro_icon = window_icon;
+    keepWindowSize();
 }
 
 #else
