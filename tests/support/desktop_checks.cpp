@@ -40,8 +40,9 @@ const int MASK_MARGIN = 64;
 }  // namespace
 
 void expectIdentity(const GameWindow &game, const std::string &iconPpm,
-                    const std::string &iconPgm) {
+                    const std::string &iconPgm, const DesktopSetUp &setUp) {
     XSession x;
+    std::shared_ptr<void> desktop = setUp ? setUp(x) : nullptr;
     startOnDesktop(x, game);
     if (::testing::Test::HasFatalFailure()) return;
     auto names = x.windowClass();

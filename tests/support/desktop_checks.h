@@ -2,6 +2,7 @@
 // its colours at each depth, and an orderly end when the display goes away.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,15 @@ struct GameWindow {
     int w, h;          // its window
 };
 
+// What runs in a session before the game starts (a window manager, say),
+// kept until the check ends.
+using DesktopSetUp = std::function<std::shared_ptr<void>(XSession &)>;
+
 // The window's class is (name, name) and its icon is the one drawn from the
-// game's SVG at build time (iconPpm: colours, iconPgm: opacity).
+// game's SVG at build time (iconPpm: colours, iconPgm: opacity), on a bare
+// Xvfb or on the desktop `setUp` starts.
 void expectIdentity(const GameWindow &game, const std::string &iconPpm,
-                    const std::string &iconPgm);
+                    const std::string &iconPgm, const DesktopSetUp &setUp = nullptr);
 
 // Starts the game in the session, with the pointer over the window,
 // and waits until it is showing its window. Fails the test when it cannot.

@@ -91,6 +91,16 @@ public:
     // this side's own connection to it.
     void killServer();
 
+    // The game's window found by waitForWindow (a window manager's frame
+    // looked into), or 0 while it is not shown.
+    unsigned long windowId();
+    // The game's window is shown at (x, y) of the screen, w x h, where no
+    // window of this server is the game's own (a nested compositor's output
+    // shows it): grab() and movePointer() count from there.
+    void placeWindow(int x, int y, int w, int h);
+    // Moves the pointer to (x, y) of the screen.
+    void movePointerOnScreen(int x, int y);
+
 private:
     unsigned long findWindow(int w, int h);
     Rgb decodePixel(struct _XImage *xi, unsigned long pixel);
