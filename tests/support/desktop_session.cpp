@@ -32,6 +32,8 @@ const int WESTON_CLOSE_OFFSET = 14;
 const int MUTTER_CLOSE_OFFSET = 19;
 // How far outside the compositor's output the pointer starts a click.
 const int OUTSIDE = 20;
+// How long a window must stay in one place to count as placed.
+const double STEADY_TIME = 0.5;
 
 std::string readFile(const std::string &path) {
     std::ifstream in(path);
@@ -351,20 +353,38 @@ bool NestedCompositor::launch(const std::string &exe) {
 
 bool NestedCompositor::waitForWindow(int w, int h, double timeout) {
     if (!xwayland_) return false;
+    gameW_ = w;
+    gameH_ = h;
+    // The compositor places the window a moment after it first shows: its
+    // place counts once it has held for STEADY_TIME.
+    int lastX = 0, lastY = 0;
+    double since = -1;
     for (double end = now() + timeout; now() < end && x_.running(); sleepSeconds(POLL_S)) {
-        game_ = findClient(xwayland_, DefaultRootWindow(xwayland_), w, h);
-        Window child;
-        if (game_ && XTranslateCoordinates(xwayland_, game_, DefaultRootWindow(xwayland_), 0, 0,
-                                           &gameX_, &gameY_, &child)) {
-            gameW_ = w;
-            gameH_ = h;
-            // Xwayland's root counts from the top left of the compositor's
-            // output, which is a window on the Xvfb.
-            x_.placeWindow(outputX_ + gameX_, outputY_ + gameY_, w, h);
+        if (!locate()) {
+            since = -1;
+            continue;
+        }
+        if (since < 0 || gameX_ != lastX || gameY_ != lastY) {
+            since = now();
+            lastX = gameX_;
+            lastY = gameY_;
+        } else if (now() - since >= STEADY_TIME) {
             return true;
         }
     }
     return false;
+}
+
+bool NestedCompositor::locate() {
+    game_ = findClient(xwayland_, DefaultRootWindow(xwayland_), gameW_, gameH_);
+    Window child;
+    if (!game_ || !XTranslateCoordinates(xwayland_, game_, DefaultRootWindow(xwayland_), 0, 0,
+                                         &gameX_, &gameY_, &child))
+        return false;
+    // Xwayland's root counts from the top left of the compositor's output,
+    // which is a window on the Xvfb.
+    x_.placeWindow(outputX_ + gameX_, outputY_ + gameY_, gameW_, gameH_);
+    return true;
 }
 
 Image NestedCompositor::grabOwn() {
@@ -384,6 +404,7 @@ Image NestedCompositor::grabOwn() {
 }
 
 void NestedCompositor::clickInto(int px, int py) {
+    locate();
     x_.movePointerOnScreen(outputX_ + OUTPUT_W + OUTSIDE, outputY_ + OUTPUT_H + OUTSIDE);
     sleepSeconds(0.2);
     x_.movePointer(px, py);

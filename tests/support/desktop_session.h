@@ -90,6 +90,9 @@ public:
     // on x's grab() and movePointer() count from where the compositor's
     // output shows it on the Xvfb.
     bool waitForWindow(int w, int h, double timeout);
+    // Finds the window again and where the output shows it; false when it
+    // is not shown.
+    bool locate();
     // The window as the program drew it, read on Xwayland.
     Image grabOwn();
     // Moves the pointer into the compositor's output from outside it, to

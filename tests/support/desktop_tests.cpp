@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 
 namespace {
@@ -21,7 +22,10 @@ const int MIN_DRAWN = 50;
 // Share of pixels alike between the compositor's output and the game's own
 // window (a frame may change between the two reads).
 const double MIN_ALIKE = 0.9;
-const int ALIKE_TRIES = 5;
+// How close a colour of the output is to the game's own (compositors
+// blend in their own way), and how long the output may lag.
+const int ALIKE_TOLERANCE = 8;
+const double SHOW_TIMEOUT = 10;
 
 int drawnPixels(const Image &img) {
     return img.w * img.h - img.count({0, 0, 0});
@@ -30,7 +34,10 @@ int drawnPixels(const Image &img) {
 double alike(const Image &a, const Image &b) {
     if (a.w != b.w || a.h != b.h || a.w == 0) return 0;
     int same = 0;
-    for (size_t i = 0; i < a.px.size(); i++) same += a.px[i] == b.px[i];
+    for (size_t i = 0; i < a.px.size(); i++)
+        same += std::abs(a.px[i].r - b.px[i].r) <= ALIKE_TOLERANCE &&
+                std::abs(a.px[i].g - b.px[i].g) <= ALIKE_TOLERANCE &&
+                std::abs(a.px[i].b - b.px[i].b) <= ALIKE_TOLERANCE;
     return double(same) / a.px.size();
 }
 
@@ -181,10 +188,13 @@ void expectPlayOnXwayland(NestedCompositor::Kind kind, const GameWindow &game) {
     XSession x;
     auto c = startOnXwayland(x, kind, game);
     if (::testing::Test::HasFailure()) return;
-    sleepSeconds(0.5);
+    // A compositor drawing in software on a busy machine shows the frames
+    // late, mutter fades a new window in, and weston may tell Xwayland
+    // where it placed the window late.
     double best = 0;
     Image own, shown;
-    for (int i = 0; i < ALIKE_TRIES && best < MIN_ALIKE; i++) {
+    for (double end = now() + SHOW_TIMEOUT; now() < end && best < MIN_ALIKE; sleepSeconds(0.1)) {
+        c->locate();
         own = c->grabOwn();
         shown = x.grab(0, 0, game.w, game.h);
         best = std::max(best, alike(own, shown));
