@@ -179,8 +179,14 @@ void expectMinimiseAndRestoreShowThePicture(WindowManager::Kind kind, const Game
     for (double end = now() + MANAGER_TIME; now() < end && !shown; sleepSeconds(0.05))
         shown = x.windowId() != 0;
     ASSERT_TRUE(shown) << "the window did not come back";
-    sleepSeconds(0.5);
-    EXPECT_GT(drawnPixels(x.grab(0, 0, game.w, game.h)), drawnBefore / 2);
+    // The picture comes back once the game has answered the window's
+    // exposure (softland's outcome screen is drawn only then), where the
+    // window has come to rest (openbox slides it back from the bottom).
+    int drawn = 0;
+    for (double end = now() + MANAGER_TIME; now() < end && drawn <= drawnBefore / 2;
+         sleepSeconds(0.05))
+        if (x.windowId()) drawn = drawnPixels(x.grab(0, 0, game.w, game.h));
+    EXPECT_GT(drawn, drawnBefore / 2) << "the picture did not come back";
     EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, END_TIMEOUT), 0) << x.stderrText();
 }
 
