@@ -6,6 +6,7 @@
 #include <string>
 
 #include "desktop_checks.h"
+#include "desktop_tests.h"
 #include "score_box.h"
 
 namespace {
@@ -68,6 +69,9 @@ TEST(Desktop, LosingTheDisplayInTheFinalHoldEndsWithStatusOneAndOneLine) {
     };
     expectOrderlyEndWhenDisplayIsLost(GAME, {0.0, 0.8, 1.6, 2.8}, holding, 60);
 }
+
+// Under window managers, and on Xwayland under Wayland compositors.
+DESKTOP_TESTS(GAME, ICON_PPM, ICON_PGM);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "desktop_checks.h"
+#include "desktop_tests.h"
 #include "xsession.h"
 
 namespace {
@@ -223,5 +224,8 @@ TEST(Desktop, LosingTheDisplayInPlayEndsWithStatusOneAndOneLine) {
     for (double delay : {0.0, 0.15, 0.3, 0.5, 0.7, 0.9, 1.2, 1.6})
         expectOrderlyEndWhenDisplayIsLost(GAME, {delay});
 }
+
+// Under window managers, and on Xwayland under Wayland compositors.
+DESKTOP_TESTS(GAME, ICON_PPM, ICON_PGM);
 
 } // namespace

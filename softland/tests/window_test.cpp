@@ -169,6 +169,7 @@ TEST(Desktop, LosingTheDisplayOnTheOutcomeScreenEndsWithStatusOneAndOneLine) {
         expectOrderlyEndWhenDisplayIsLost(GAME, {delay}, outcomeShown);
 }
 
+// Under window managers, and on Xwayland under Wayland compositors.
 DESKTOP_TESTS(GAME, ICON_PPM, ICON_PGM);
 
 // A key held while the focus moves to another window, and let go there,

@@ -1,5 +1,6 @@
 #include "desktop_session.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -34,6 +35,8 @@ const int MUTTER_CLOSE_OFFSET = 19;
 const int OUTSIDE = 20;
 // How long a window must stay in one place to count as placed.
 const double STEADY_TIME = 0.5;
+// How long a window manager takes to settle after it announced itself.
+const double SETTLE_TIME = 0.5;
 
 std::string readFile(const std::string &path) {
     std::ifstream in(path);
@@ -232,9 +235,23 @@ WindowManager::WindowManager(const XSession &x, Kind kind) : display_(x.displayN
     if (!process_.start(argv, env)) return;
     own_ = XOpenDisplay(display_.c_str());
     if (!own_) return;
+    // It owns the screen's selection before it is ready: windows mapped in
+    // between may be left unmanaged (openbox), so also wait for its EWMH
+    // check window and a moment more.
     const Atom selection = XInternAtom(own_, "WM_S0", False);
-    for (double end = now() + START_TIMEOUT; now() < end && !ok_; sleepSeconds(POLL_S))
-        ok_ = XGetSelectionOwner(own_, selection) != None;
+    const Atom check = XInternAtom(own_, "_NET_SUPPORTING_WM_CHECK", False);
+    for (double end = now() + START_TIMEOUT; now() < end && !ok_; sleepSeconds(POLL_S)) {
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char *data = nullptr;
+        ok_ = XGetSelectionOwner(own_, selection) != None &&
+              XGetWindowProperty(own_, DefaultRootWindow(own_), check, 0, 1, False, XA_WINDOW,
+                                 &type, &format, &n, &after, &data) == Success &&
+              n == 1;
+        if (data) XFree(data);
+    }
+    sleepSeconds(SETTLE_TIME);
 }
 
 WindowManager::~WindowManager() {

@@ -141,8 +141,12 @@ void expectTheWindowKeepsTheGameSize(WindowManager::Kind kind, const GameWindow 
         ASSERT_TRUE(XGetWindowAttributes(d, id, &a));
         EXPECT_EQ(a.width, game.w);
         EXPECT_EQ(a.height, game.h);
-        EXPECT_FALSE(hasState(d, id, "_NET_WM_STATE_FULLSCREEN"));
-        EXPECT_FALSE(hasState(d, id, "_NET_WM_STATE_MAXIMIZED_VERT"));
+        // openbox keeps the state but not the size; where the manager did
+        // grow the window, the game has cleared the state it took back.
+        if (largestW > game.w) {
+            EXPECT_FALSE(hasState(d, id, "_NET_WM_STATE_FULLSCREEN"));
+            EXPECT_FALSE(hasState(d, id, "_NET_WM_STATE_MAXIMIZED_VERT"));
+        }
         XCloseDisplay(d);
         // xfwm4 does make the window fullscreen; the game then takes it back.
         if (kind == WindowManager::XFWM4 && std::string(state) == "fullscreen") {
