@@ -436,13 +436,13 @@ void NestedCompositor::clickCloseButton() {
     clickInto(gameW_ - offset, -offset);
 }
 
-void NestedCompositor::kill() {
+void NestedCompositor::kill(int signal) {
     // Our own connection goes first: Xlib would end the test when it
     // found it broken.
     if (xwayland_) XCloseDisplay(xwayland_);
     xwayland_ = nullptr;
     int pid = kind_ == WESTON ? process_.pid() : childNamed(process_.pid(), "mutter");
-    if (pid > 0) ::kill(pid, SIGKILL);
+    if (pid > 0) ::kill(pid, signal);
 }
 
 int runOn(const std::string &display, const std::vector<std::string> &argv, double timeout) {

@@ -101,8 +101,10 @@ public:
     void clickInto(int px, int py);
     // Clicks the close button of the title bar the compositor draws.
     void clickCloseButton();
-    // Ends the compositor at once (SIGKILL), as a crash or a logout does.
-    void kill();
+    // Ends the compositor with `signal`: SIGTERM as a logout does, SIGKILL
+    // as a crash does.
+    void kill(int signal);
+    Kind kind() const { return kind_; }
 
 private:
     XSession &x_;

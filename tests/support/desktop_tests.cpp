@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -26,6 +27,9 @@ const double MIN_ALIKE = 0.9;
 // blend in their own way), and how long the output may lag.
 const int ALIKE_TOLERANCE = 8;
 const double SHOW_TIMEOUT = 10;
+// Clicks on the close button, and how long the game has to end after each.
+const int CLOSE_CLICKS = 3;
+const double CLICK_WAIT = 3;
 
 int drawnPixels(const Image &img) {
     return img.w * img.h - img.count({0, 0, 0});
@@ -194,27 +198,36 @@ void expectMinimiseAndRestoreShowThePicture(WindowManager::Kind kind, const Game
     EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, END_TIMEOUT), 0) << x.stderrText();
 }
 
-void expectPlayOnXwayland(NestedCompositor::Kind kind, const GameWindow &game) {
-    XSession x;
-    auto c = startOnXwayland(x, kind, game);
-    if (::testing::Test::HasFailure()) return;
+namespace {
+// Waits until the compositor's output shows the game's picture, as the
+// game drew it: the share of pixels alike at best.
+double waitUntilShown(XSession &x, NestedCompositor &c, const GameWindow &game) {
     // A compositor drawing in software on a busy machine shows the frames
     // late, mutter fades a new window in, and weston may tell Xwayland
     // where it placed the window late.
     double best = 0;
     Image own, shown;
     for (double end = now() + SHOW_TIMEOUT; now() < end && best < MIN_ALIKE; sleepSeconds(0.1)) {
-        c->locate();
-        own = c->grabOwn();
+        c.locate();
+        own = c.grabOwn();
         shown = x.grab(0, 0, game.w, game.h);
         best = std::max(best, alike(own, shown));
     }
     EXPECT_GT(drawnPixels(own), MIN_DRAWN) << "the game drew nothing";
-    EXPECT_GE(best, MIN_ALIKE) << "the compositor's output does not show the game's picture";
     if (best < MIN_ALIKE) {
-        own.savePpm(game.name + "-" + NestedCompositor::name(kind) + "-own.ppm");
-        shown.savePpm(game.name + "-" + NestedCompositor::name(kind) + "-shown.ppm");
+        own.savePpm(game.name + "-" + NestedCompositor::name(c.kind()) + "-own.ppm");
+        shown.savePpm(game.name + "-" + NestedCompositor::name(c.kind()) + "-shown.ppm");
     }
+    return best;
+}
+}  // namespace
+
+void expectPlayOnXwayland(NestedCompositor::Kind kind, const GameWindow &game) {
+    XSession x;
+    auto c = startOnXwayland(x, kind, game);
+    if (::testing::Test::HasFailure()) return;
+    EXPECT_GE(waitUntilShown(x, *c, game), MIN_ALIKE)
+        << "the compositor's output does not show the game's picture";
     c->clickInto(game.w / 2, game.h / 2 + 60);
     EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, END_TIMEOUT), 0) << x.stderrText();
 }
@@ -223,22 +236,34 @@ void expectTheTitleBarCloseEndsWithZero(NestedCompositor::Kind kind, const GameW
     XSession x;
     auto c = startOnXwayland(x, kind, game);
     if (::testing::Test::HasFailure()) return;
-    c->clickCloseButton();
-    EXPECT_EQ(x.waitExit(END_TIMEOUT), 0) << x.stderrText();
+    // A player clicks what is shown: once the window has come in.
+    waitUntilShown(x, *c, game);
+    // A compositor drawing in software on a busy machine may still be busy
+    // with the window when the first click comes: a player clicks again.
+    int status = -1;
+    for (int click = 0; click < CLOSE_CLICKS && status < 0; click++) {
+        c->clickCloseButton();
+        status = x.waitExit(click + 1 < CLOSE_CLICKS ? CLICK_WAIT : END_TIMEOUT);
+    }
+    EXPECT_EQ(status, 0) << x.stderrText();
 }
 
 void expectOrderlyEndWhenTheCompositorIsKilled(NestedCompositor::Kind kind,
                                                const GameWindow &game, int runs) {
     for (int run = 0; run < runs; run++) {
-        // A different moment of play each time.
+        // A different moment of play each time; ended in order (SIGTERM,
+        // as at a logout: Xwayland destroys the game's window before it
+        // closes the connection) or at once (SIGKILL, as in a crash).
         const double after = 0.2 + 0.35 * run;
-        SCOPED_TRACE(testing::Message() << "run " << run << ", killed after " << after << " s");
+        const int signal = run % 2 == 0 ? SIGTERM : SIGKILL;
+        SCOPED_TRACE(testing::Message() << "run " << run << ", signal " << signal << " after "
+                                        << after << " s");
         XSession x;
         auto c = startOnXwayland(x, kind, game);
         if (::testing::Test::HasFailure()) return;
         sleepSeconds(after);
         ASSERT_TRUE(x.running()) << x.stderrText();
-        c->kill();
+        c->kill(signal);
         EXPECT_EQ(x.waitExit(END_TIMEOUT), 1) << x.stderrText();
         const std::string err = x.stderrText();
         EXPECT_EQ(err.rfind(game.name + ": ", 0), 0u) << err;

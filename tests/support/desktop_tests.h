@@ -24,8 +24,9 @@ void expectMinimiseAndRestoreShowThePicture(WindowManager::Kind kind, const Game
 void expectPlayOnXwayland(NestedCompositor::Kind kind, const GameWindow &game);
 // The compositor's close button ends the game with status 0.
 void expectTheTitleBarCloseEndsWithZero(NestedCompositor::Kind kind, const GameWindow &game);
-// The compositor killed under the game, `runs` times at different moments:
-// status 1 and one line naming the game, every time.
+// The compositor ended under the game, `runs` times at different moments,
+// by SIGTERM and SIGKILL in turn: status 1 and one line naming the game,
+// every time.
 void expectOrderlyEndWhenTheCompositorIsKilled(NestedCompositor::Kind kind,
                                                const GameWindow &game, int runs);
 
@@ -61,7 +62,7 @@ std::string desktopName(const ::testing::TestParamInfo<NestedCompositor::Kind> &
         expectTheTitleBarCloseEndsWithZero(GetParam(), game);                                     \
     }                                                                                             \
     TEST_P(Compositors, CompositorKilledEndsWithStatusOneAndOneLine) {                            \
-        expectOrderlyEndWhenTheCompositorIsKilled(GetParam(), game, 5);                           \
+        expectOrderlyEndWhenTheCompositorIsKilled(GetParam(), game, 6);                           \
     }                                                                                             \
     INSTANTIATE_TEST_SUITE_P(Desktop, Compositors,                                                \
                              ::testing::Values(NestedCompositor::WESTON, NestedCompositor::MUTTER), \
