@@ -51,13 +51,15 @@ std::string hex(unsigned long id) {
     return s;
 }
 
-// Starts the game under a window manager of `kind` in `x`.
+// Starts the game under a window manager of `kind` in `x`; null (the test
+// failed) when it does not show.
 std::unique_ptr<WindowManager> startUnder(XSession &x, WindowManager::Kind kind,
                                           const GameWindow &game) {
     auto wm = std::make_unique<WindowManager>(x, kind);
     EXPECT_TRUE(wm->ok()) << WindowManager::name(kind) << " did not start: " << wm->log();
-    if (wm->ok()) startOnDesktop(x, game);
-    return wm;
+    if (!wm->ok()) return nullptr;
+    startOnDesktop(x, game);
+    return ::testing::Test::HasFatalFailure() ? nullptr : std::move(wm);
 }
 
 // The window's _NET_WM_STATE holds `state`.
@@ -76,15 +78,16 @@ bool hasState(Display *d, Window win, const char *state) {
     return found;
 }
 
-// Starts the game on Xwayland under a compositor of `kind` in `x`.
+// Starts the game on Xwayland under a compositor of `kind` in `x`; null
+// (the test failed) when it does not show.
 std::unique_ptr<NestedCompositor> startOnXwayland(XSession &x, NestedCompositor::Kind kind,
                                                   const GameWindow &game) {
     auto c = std::make_unique<NestedCompositor>(x, kind);
-    EXPECT_TRUE(c->ok()) << NestedCompositor::name(kind) << " did not start: " << c->log();
-    if (!c->ok()) return c;
-    EXPECT_TRUE(c->launch(game.exe));
-    EXPECT_TRUE(c->waitForWindow(game.w, game.h, START_TIMEOUT)) << x.stderrText() << c->log();
-    return c;
+    bool shown = c->ok() && c->launch(game.exe) &&
+                 c->waitForWindow(game.w, game.h, START_TIMEOUT);
+    EXPECT_TRUE(shown) << "the game did not show under " << NestedCompositor::name(kind) << ": "
+                       << x.stderrText() << c->log();
+    return shown ? std::move(c) : nullptr;
 }
 
 }  // namespace
@@ -101,7 +104,7 @@ void expectIdentityUnder(WindowManager::Kind kind, const GameWindow &game,
 void expectCloseThroughTheManagerEndsWithZero(WindowManager::Kind kind, const GameWindow &game) {
     XSession x;
     auto wm = startUnder(x, kind, game);
-    if (::testing::Test::HasFailure()) return;
+    if (!wm) return;
     unsigned long id = x.windowId();
     ASSERT_NE(id, 0u);
     EXPECT_EQ(runOn(x.displayName(), {"wmctrl", "-i", "-c", hex(id)}), 0);
@@ -113,7 +116,7 @@ void expectTheWindowKeepsTheGameSize(WindowManager::Kind kind, const GameWindow 
         SCOPED_TRACE(state);
         XSession x;
         auto wm = startUnder(x, kind, game);
-        if (::testing::Test::HasFailure()) return;
+        if (!wm) return;
         const unsigned long id = x.windowId();
         ASSERT_NE(id, 0u);
 
@@ -168,7 +171,7 @@ void expectTheWindowKeepsTheGameSize(WindowManager::Kind kind, const GameWindow 
 void expectMinimiseAndRestoreShowThePicture(WindowManager::Kind kind, const GameWindow &game) {
     XSession x;
     auto wm = startUnder(x, kind, game);
-    if (::testing::Test::HasFailure()) return;
+    if (!wm) return;
     const unsigned long id = x.windowId();
     ASSERT_NE(id, 0u);
     const int drawnBefore = drawnPixels(x.grab(0, 0, game.w, game.h));
@@ -225,7 +228,7 @@ double waitUntilShown(XSession &x, NestedCompositor &c, const GameWindow &game) 
 void expectPlayOnXwayland(NestedCompositor::Kind kind, const GameWindow &game) {
     XSession x;
     auto c = startOnXwayland(x, kind, game);
-    if (::testing::Test::HasFailure()) return;
+    if (!c) return;
     EXPECT_GE(waitUntilShown(x, *c, game), MIN_ALIKE)
         << "the compositor's output does not show the game's picture";
     c->clickInto(game.w / 2, game.h / 2 + 60);
@@ -235,7 +238,7 @@ void expectPlayOnXwayland(NestedCompositor::Kind kind, const GameWindow &game) {
 void expectTheTitleBarCloseEndsWithZero(NestedCompositor::Kind kind, const GameWindow &game) {
     XSession x;
     auto c = startOnXwayland(x, kind, game);
-    if (::testing::Test::HasFailure()) return;
+    if (!c) return;
     // A player clicks what is shown: once the window has come in.
     waitUntilShown(x, *c, game);
     // A compositor drawing in software on a busy machine may still be busy
@@ -260,7 +263,7 @@ void expectOrderlyEndWhenTheCompositorIsKilled(NestedCompositor::Kind kind,
                                         << after << " s");
         XSession x;
         auto c = startOnXwayland(x, kind, game);
-        if (::testing::Test::HasFailure()) return;
+        if (!c) return;
         sleepSeconds(after);
         ASSERT_TRUE(x.running()) << x.stderrText();
         c->kill(signal);
