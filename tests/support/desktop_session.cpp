@@ -25,8 +25,6 @@ const double STOP_TIMEOUT = 5;
 const double POLL_S = 0.05;
 // The test's own window that takes the focus away from the game.
 const int OTHER_W = 200, OTHER_H = 150;
-// Depth of a window manager's or compositor's frames around a window.
-const int FRAME_DEPTH = 3;
 // Where the close button's middle lies, left of the window's right edge and
 // above its top, in the title bars the compositors draw.
 const int WESTON_CLOSE_OFFSET = 14;
@@ -56,26 +54,6 @@ int waitFor(int pid, double timeout) {
         if (now() >= end) return -1;
         sleepSeconds(0.02);
     }
-}
-
-// A viewable window of w x h carrying a class, below `parent`, or 0.
-Window findClient(Display *d, Window parent, int w, int h, int depth = FRAME_DEPTH) {
-    Window root, up, *children = nullptr, found = 0;
-    unsigned n = 0;
-    if (depth == 0 || !XQueryTree(d, parent, &root, &up, &children, &n)) return 0;
-    for (unsigned i = 0; i < n && !found; i++) {
-        XWindowAttributes a;
-        XClassHint hint = {};
-        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
-            a.width == w && a.height == h && XGetClassHint(d, children[i], &hint)) {
-            found = children[i];
-            XFree(hint.res_name);
-            XFree(hint.res_class);
-        }
-    }
-    for (unsigned i = 0; i < n && !found; i++) found = findClient(d, children[i], w, h, depth - 1);
-    if (children) XFree(children);
-    return found;
 }
 
 // A viewable top-level window of w x h, or 0.

@@ -204,12 +204,7 @@ bool XSession::launch(const std::vector<std::string> &argv) {
     return gamePid_ > 0;
 }
 
-namespace {
-// Depth of a window manager's frames around a program's window.
-const int FRAME_DEPTH = 3;
-
-// A viewable window of w x h carrying a class, below `parent`, or 0.
-Window findClient(Display *d, Window parent, int w, int h, int depth = FRAME_DEPTH) {
+unsigned long findClient(_XDisplay *d, unsigned long parent, int w, int h, int depth) {
     Window root, up, *children = nullptr, found = 0;
     unsigned n = 0;
     if (depth == 0 || !XQueryTree(d, parent, &root, &up, &children, &n)) return 0;
@@ -227,7 +222,6 @@ Window findClient(Display *d, Window parent, int w, int h, int depth = FRAME_DEP
     if (children) XFree(children);
     return found;
 }
-}  // namespace
 
 // A mapped top-level window of w x h (or the program's window in a window
 // manager's frame), or 0; its place on the screen goes to windowX_,

@@ -116,6 +116,13 @@ private:
     std::string errPath_;
 };
 
+// Depth of a window manager's or compositor's frames around a window.
+const int FRAME_DEPTH = 3;
+// A viewable window of w x h carrying a class (a program's own window),
+// below `parent` within `depth` levels, or 0.
+unsigned long findClient(_XDisplay *d, unsigned long parent, int w, int h,
+                         int depth = FRAME_DEPTH);
+
 // Runs the program with no DISPLAY: its exit status (-1 on timeout) and stderr.
 int runWithoutDisplay(const std::string &exe, std::string *err, double timeout = 20);
 
