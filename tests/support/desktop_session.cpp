@@ -116,6 +116,9 @@ int childNamed(int pid, const std::string &comm) {
 void removeStaleDisplay(int number) {
     const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
     int owner = atoi(readFile(lock).c_str());
+    // The owner was just sent SIGKILL with its group: give it time to go.
+    for (double end = now() + STOP_TIMEOUT; owner > 0 && alive(owner) && now() < end;)
+        sleepSeconds(POLL_S);
     if (owner <= 0 || alive(owner)) return;
     unlink(lock.c_str());
     unlink(("/tmp/.X11-unix/X" + std::to_string(number)).c_str());
