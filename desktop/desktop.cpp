@@ -1,5 +1,7 @@
 #include "desktop.h"
 
+#include "fullscreen.h"
+
 #include <allegro.h>
 
 #include <cstdio>
@@ -321,6 +323,7 @@ bool setUpDesktop(const char *program) {
     signal(SIGPIPE, SIG_IGN);
     xwin_set_window_name(program, program);
     allegro_icon = window_icon;
+    keepWindowSize();
     return true;
 }
 

@@ -18,6 +18,9 @@ fi
 # The package test builds the .deb and lints it, and runs its autopkgtest
 # smoke test (xdotool finds each window and presses Esc).
 [ "$WITH_TESTS" = 1 ] && PACKAGES="$PACKAGES dpkg-dev debhelper lintian appstream appstream-compose xdotool"
+# The desktop tests: window managers and Wayland compositors nested in the
+# tests' Xvfb (with a private session bus), and the tools that drive them.
+[ "$WITH_TESTS" = 1 ] && PACKAGES="$PACKAGES xfwm4 openbox weston xwayland mutter dbus-daemon wmctrl xdotool"
 PACKAGES="$PACKAGES ${EXTRA_PACKAGES:-}"
 
 source "$ROOT/tools/install-missing.sh"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "desktop_checks.h"
+#include "desktop_tests.h"
 #include "view_checks.h"
 #include "xsession.h"
 
@@ -194,5 +195,7 @@ TEST(Desktop, WindowEndedFromOutsideEndsWithStatusOneAndOneLine) {
 }
 
 TEST(Desktop, FailedStartsAreToldInOneLine) { expectStartFailuresToldInOneLine(GAME); }
+// Under window managers, and on Xwayland under Wayland compositors.
+DESKTOP_TESTS(GAME, ICON_PPM, ICON_PGM);
 
 }  // namespace

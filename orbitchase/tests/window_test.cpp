@@ -7,6 +7,7 @@
 #include <string>
 
 #include "desktop_checks.h"
+#include "desktop_tests.h"
 #include "score_box.h"
 
 namespace {
@@ -136,6 +137,8 @@ TEST(Desktop, WindowEndedFromOutsideEndsWithStatusOneAndOneLine) {
 }
 
 TEST(Desktop, FailedStartsAreToldInOneLine) { expectStartFailuresToldInOneLine(GAME); }
+// Under window managers, and on Xwayland under Wayland compositors.
+DESKTOP_TESTS(GAME, ICON_PPM, ICON_PGM);
 
 }  // namespace
 

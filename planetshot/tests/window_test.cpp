@@ -6,6 +6,7 @@
 #include <string>
 
 #include "desktop_checks.h"
+#include "desktop_tests.h"
 #include "xsession.h"
 
 namespace {
@@ -241,5 +242,7 @@ TEST(Desktop, WindowEndedFromOutsideEndsWithStatusOneAndOneLine) {
 }
 
 TEST(Desktop, FailedStartsAreToldInOneLine) { expectStartFailuresToldInOneLine(GAME); }
+// Under window managers, and on Xwayland under Wayland compositors.
+DESKTOP_TESTS(GAME, ICON_PPM, ICON_PGM);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "desktop_checks.h"
+#include "desktop_tests.h"
 #include "xsession.h"
 
 namespace {
@@ -185,5 +186,43 @@ TEST(Desktop, WindowEndedFromOutsideEndsWithStatusOneAndOneLine) {
 }
 
 TEST(Desktop, FailedStartsAreToldInOneLine) { expectStartFailuresToldInOneLine(GAME); }
+
+// Under window managers, and on Xwayland under Wayland compositors.
+DESKTOP_TESTS(GAME, ICON_PPM, ICON_PGM);
+
+// A key held while the focus moves to another window, and let go there,
+// is released for the game too. The outcome screen shows it: a key the
+// game still takes as held dismisses the message 0.4 s after it appears,
+// as it does when the key really is held on (the second case, which shows
+// that the check sees a held key).
+TEST_P(WindowManagers, AKeyLetGoInAnotherWindowIsReleased) {
+    for (bool focusMoves : {true, false}) {
+        SCOPED_TRACE(focusMoves ? "let go in another window" : "held on");
+        XSession x;
+        WindowManager wm(x, GetParam());
+        ASSERT_TRUE(wm.ok()) << wm.log();
+        startOnDesktop(x, GAME);
+        if (HasFatalFailure()) return;
+        const unsigned long game = x.windowId();
+        x.keyDown(XK_Right);
+        sleepSeconds(0.3);
+        if (focusMoves) {
+            wm.focusAnotherWindow();
+            x.keyUp(XK_Right);
+            sleepSeconds(0.2);
+            wm.activate(game);
+        }
+        auto messageShown = [&] { return x.grab(0, 240, 640, 8).count(RED) > 50; };
+        bool shown = false;
+        for (double end = now() + 15; now() < end && !shown; sleepSeconds(0.02))
+            shown = messageShown();
+        ASSERT_TRUE(shown) << "no outcome message";
+        bool stayed = true;
+        for (double end = now() + 1.5; now() < end && stayed; sleepSeconds(0.05))
+            stayed = messageShown();
+        EXPECT_EQ(stayed, focusMoves);
+        x.keyUp(XK_Right);
+    }
+}
 
 }  // namespace

@@ -135,8 +135,9 @@ void expectDesktopIdentity(XSession &x, const GameWindow &game, const std::strin
 }  // namespace
 
 void expectIdentity(const GameWindow &game, const std::string &iconPpm,
-                    const std::string &iconPgm) {
+                    const std::string &iconPgm, const DesktopSetUp &setUp) {
     XSession x;
+    std::shared_ptr<void> desktop = setUp ? setUp(x) : nullptr;
     startOnDesktop(x, game);
     if (::testing::Test::HasFatalFailure()) return;
     auto names = x.windowClass();

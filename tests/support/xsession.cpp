@@ -215,8 +215,28 @@ bool XSession::launch(const std::vector<std::string> &argv) {
     return gamePid_ > 0;
 }
 
-// A mapped top-level window of w x h, or 0; its place on the screen goes to
-// windowX_, windowY_.
+unsigned long findClient(_XDisplay *d, unsigned long parent, int w, int h, int depth) {
+    Window root, up, *children = nullptr, found = 0;
+    unsigned n = 0;
+    if (depth == 0 || !XQueryTree(d, parent, &root, &up, &children, &n)) return 0;
+    for (unsigned i = 0; i < n && !found; i++) {
+        XWindowAttributes a;
+        XClassHint hint = {};
+        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+            a.width == w && a.height == h && XGetClassHint(d, children[i], &hint)) {
+            found = children[i];
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+    }
+    for (unsigned i = 0; i < n && !found; i++) found = findClient(d, children[i], w, h, depth - 1);
+    if (children) XFree(children);
+    return found;
+}
+
+// A mapped top-level window of w x h (or the program's window in a window
+// manager's frame), or 0; its place on the screen goes to windowX_,
+// windowY_.
 unsigned long XSession::findWindow(int w, int h) {
     XSetErrorHandler(ignoreXError);
     Window root = DefaultRootWindow(display_), parent, *children = nullptr, found = 0;
@@ -228,6 +248,9 @@ unsigned long XSession::findWindow(int w, int h) {
                 a.width == w && a.height == h)
                 found = children[i];
         }
+        // Under a window manager the game's window sits in its frame, a
+        // level or two down: there it is the one that carries a class.
+        for (unsigned i = 0; i < n && !found; i++) found = findClient(display_, children[i], w, h);
         if (children) XFree(children);
     }
     Window child;
@@ -529,4 +552,18 @@ bool XSession::killClient() {
     XKillClient(display_, win);
     XSync(display_, False);
     return true;
+}
+
+unsigned long XSession::windowId() { return findWindow(windowW_, windowH_); }
+
+void XSession::placeWindow(int x, int y, int w, int h) {
+    windowX_ = x;
+    windowY_ = y;
+    windowW_ = w;
+    windowH_ = h;
+}
+
+void XSession::movePointerOnScreen(int x, int y) {
+    XTestFakeMotionEvent(display_, 0, x, y, 0);
+    XFlush(display_);
 }

@@ -109,6 +109,15 @@ public:
     // game's whole connection (XKillClient).
     bool destroyWindow();
     bool killClient();
+    // The game's window found by waitForWindow (a window manager's frame
+    // looked into), or 0 while it is not shown.
+    unsigned long windowId();
+    // The game's window is shown at (x, y) of the screen, w x h, where no
+    // window of this server is the game's own (a nested compositor's output
+    // shows it): grab() and movePointer() count from there.
+    void placeWindow(int x, int y, int w, int h);
+    // Moves the pointer to (x, y) of the screen.
+    void movePointerOnScreen(int x, int y);
 
 private:
     unsigned long findWindow(int w, int h);
@@ -126,6 +135,13 @@ private:
     double endedAt_ = -1;
     std::string errPath_;
 };
+
+// Depth of a window manager's or compositor's frames around a window.
+const int FRAME_DEPTH = 3;
+// A viewable window of w x h carrying a class (a program's own window),
+// below `parent` within `depth` levels, or 0.
+unsigned long findClient(_XDisplay *d, unsigned long parent, int w, int h,
+                         int depth = FRAME_DEPTH);
 
 // Runs the program with no DISPLAY: its exit status (-1 on timeout) and stderr.
 int runWithoutDisplay(const std::string &exe, std::string *err, double timeout = 20);
