@@ -224,6 +224,7 @@ TEST_F(Gravwing, WallsBounceThePlayerAtWholeSpeeds) {
         {1.0, 1.0, -2.2, -1.5, 0.1, 0.1, 2.0, 1.0},
         // exactly on an edge is inside
         {1.0, 300, -1.0, 0, 0.0, 300, -1.0, 0},
+        {400, 1.0, 0, -1.0, 400, 0.0, 0, -1.0},
         {1599.0, 1199.0, 1.0, 1.0, 1600.0, 1200.0, 1.0, 1.0},
         // flung out of a well beyond int's range: already whole
         {1599, 300, 1e21, 0, 1599.9, 300, -1e21, 0},
