@@ -506,6 +506,7 @@ TEST_F(Gravwing, PlayerShot) {
     ASSERT_EQ(liveBullets(), 1);
     EXPECT_NEAR(buls[0].vx, 1.0, 1e-12);
     EXPECT_EQ(buls[0].vy, -5.0);
+    EXPECT_EQ(buls[0].y, 695.0);  // flown up in its first tick
     EXPECT_NEAR(buls[0].push_x, 0.0, 1e-12);
     EXPECT_EQ(buls[0].push_y, -12.0);
     EXPECT_EQ(camera_x, 601.0);
