@@ -319,10 +319,15 @@ TEST_F(World, SteeringPushIsFormedInDoubleFromTheWidenedConstants) {
 }
 
 TEST_F(World, ScoreGainsTheInverseDistanceOfTheMovedPositions) {
-    player = &add(100, 100, 0, 0, 100);
-    goal = &add(110, 100, 0, 0, -20);
-    logic();
-    EXPECT_FLOAT_EQ(score, 0.1f);
+    // 10 apart along x, then at a slant (6, 8), where both parts count.
+    for (float dy : {8.0f, 0.0f}) {
+        objects.clear();
+        score = 0;
+        player = &add(100, 100, 0, 0, 100);
+        goal = &add(100 + (dy == 0 ? 10 : 6), 100 + dy, 0, 0, -20);
+        logic();
+        EXPECT_FLOAT_EQ(score, 0.1f) << "dy " << dy;
+    }
     // Positions reached on the tick count: the player moves 6 closer first.
     player->vx = 6;
     goal->vx = 0;
