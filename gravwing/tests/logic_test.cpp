@@ -144,21 +144,34 @@ TEST_F(Gravwing, StartStateRangesOverManySeeds) {
     }
 }
 
+// Two set-ups in a row: the second starts as the first did, its camera too,
+// so the first shot leaves straight for the pointer.
 TEST_F(Gravwing, SetUpStartsAgainFromScratch) {
     bullet(17, 10, 10, 0);
     ships[3].vx = 4.0;
     ships[3].alive = false;
+    camera_x = 350.0;
+    camera_y = -120.0;
     InitGame();
     EXPECT_EQ(liveBullets(), 0);
     EXPECT_TRUE(ships[3].alive);
     EXPECT_EQ(ships[3].vx, 0.0);
+    EXPECT_EQ(camera_x, 0.0);
+    EXPECT_EQ(camera_y, 0.0);
+    mouse_x = 500;  // right of the ship at (400, 300)
+    mouse_y = 300;
+    mouse_b = 1;
+    UpdateGame();
+    EXPECT_EQ(buls[0].vx, 5.0);
+    EXPECT_EQ(buls[0].vy, 0.0);
 }
 
 TEST_F(Gravwing, ThrustKeys) {
     struct Case {
         const char *name;
         std::vector<int> keys;
-        double vx, vy;
+        double vx, vy;            // after the tick
+        double vx0 = 0.0, vy0 = 0.0;  // before it
     } cases[] = {
         {"left", {KEY_LEFT}, -0.2, 0.0},   {"A", {KEY_A}, -0.2, 0.0},
         {"right", {KEY_RIGHT}, 0.2, 0.0},  {"D", {KEY_D}, 0.2, 0.0},
@@ -169,6 +182,10 @@ TEST_F(Gravwing, ThrustKeys) {
         {"A+D cancel", {KEY_A, KEY_D}, 0.0, 0.0},
         {"up+S cancel", {KEY_UP, KEY_S}, 0.0, 0.0},
         {"right+down", {KEY_RIGHT, KEY_DOWN}, 0.2, 0.2},
+        // Opposite keys at speeds where the order of the sum shows in the
+        // double: left before right, up before down.
+        {"left+right at 0.1", {KEY_LEFT, KEY_RIGHT}, 0.1, 0.0, 0.1, 0.0},
+        {"up+down at 0.5", {KEY_UP, KEY_DOWN}, 0.0, 0.5, 0.0, 0.5},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,6 +194,8 @@ TEST_F(Gravwing, ThrustKeys) {
         ships[0].alive = true;
         ships[0].x = 400.0;
         ships[0].y = 300.0;
+        ships[0].vx = c.vx0;
+        ships[0].vy = c.vy0;
         releaseInput();
         for (int k : c.keys) key[k] = 1;
         UpdateGame();
@@ -205,6 +224,7 @@ TEST_F(Gravwing, WallsBounceThePlayerAtWholeSpeeds) {
         {1.0, 1.0, -2.2, -1.5, 0.1, 0.1, 2.0, 1.0},
         // exactly on an edge is inside
         {1.0, 300, -1.0, 0, 0.0, 300, -1.0, 0},
+        {400, 1.0, 0, -1.0, 400, 0.0, 0, -1.0},
         {1599.0, 1199.0, 1.0, 1.0, 1600.0, 1200.0, 1.0, 1.0},
         // flung out of a well beyond int's range: already whole
         {1599, 300, 1e21, 0, 1599.9, 300, -1e21, 0},
@@ -309,17 +329,34 @@ TEST_F(Gravwing, ShipOnAWellCentreKeepsAFiniteVelocity) {
     EXPECT_EQ(buls[0].x, 400.0 + buls[0].vx);
 }
 
+// Each step is 0.01 along the line to the player's ship at (400, 300):
+// straight along x, and at a slant, where both parts count.
 TEST_F(Gravwing, PursuerTakesSixteenStepsATick) {
-    bareWorld();
-    Ship &s = pursuer(1, 100, 300);
-    UpdateGame();
+    struct Case {
+        double x, y;
+    } cases[] = {{100, 300}, {100, 700}};
     double expected = 0.0;
-    for (int k = 0; k < 16; k++) expected += 0.01;
-    EXPECT_EQ(s.vx, expected);
-    EXPECT_EQ(s.vy, 0.0);
-    EXPECT_EQ(s.x, 100.0);  // moved before the steps, at its old speed
-    UpdateGame();
-    EXPECT_EQ(s.x, 100.0 + expected);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y);
+        SetUp();
+        bareWorld();
+        Ship &s = pursuer(1, c.x, c.y);
+        UpdateGame();
+        const double a = std::atan2(300.0 - c.y, 400.0 - c.x);
+        double vx = 0.0, vy = 0.0;
+        for (int k = 0; k < 16; k++) {
+            vx += std::cos(a) * 0.01;
+            vy += std::sin(a) * 0.01;
+        }
+        EXPECT_EQ(s.vx, vx);
+        EXPECT_EQ(s.vy, vy);
+        EXPECT_EQ(s.x, c.x);  // moved before the steps, at its old speed
+        EXPECT_EQ(s.y, c.y);
+        UpdateGame();
+        EXPECT_EQ(s.x, c.x + vx);
+        EXPECT_EQ(s.y, c.y + vy);
+        if (c.y == 300) expected = vx;
+    }
 
     // Above, every well slot was dead and the 16 steps ran all the same;
     // live wells add no step, and pull nothing since a pursuer weighs nothing.
@@ -469,6 +506,7 @@ TEST_F(Gravwing, PlayerShot) {
     ASSERT_EQ(liveBullets(), 1);
     EXPECT_NEAR(buls[0].vx, 1.0, 1e-12);
     EXPECT_EQ(buls[0].vy, -5.0);
+    EXPECT_EQ(buls[0].y, 695.0);  // flown up in its first tick
     EXPECT_NEAR(buls[0].push_x, 0.0, 1e-12);
     EXPECT_EQ(buls[0].push_y, -12.0);
     EXPECT_EQ(camera_x, 601.0);

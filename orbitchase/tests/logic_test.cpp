@@ -169,12 +169,18 @@ TEST_F(World, BouncesOnlyWhenLeavingThroughAWall) {
          639, 100, k + 0.5f, 0, 0.5f, 0},
         {"right of x=W moving back in: left alone", {650, 100, -1, 0, 0, 0, 0, 0},
          649, 100, -k, 0, 0, 0},
+        {"right of x=W with a new vx of exactly 0: no bounce", {641, 100, 3, 0, -2, 0.25f, 0, 0},
+         644, 100, 0, 0.25f, -2, 0.25f},
         {"exactly at y=0 moving up: no bounce", {100, 1, 0, -1, 0.25f, 0, 0, 0},
          100, 0, 0.25f, -k, 0.25f, 0},
         {"above y=0 moving up", {100, 1, 0.25f, -3, 0.25f, 0.5f, 0, 0},
          100.25f, -2, 0.25f / 1.5f + 0.25f, -(-3 / 1.5f + 0.5f), 0.25f, 0},
+        {"above y=0 with a new vy of exactly 0: no bounce", {100, 1, 0, -3, 0.25f, 2, 0, 0},
+         100, -2, 0.25f, 0, 0.25f, 2},
         {"exactly at y=H moving down", {100, 479, 0, 1, 0.25f, 0.5f, 0, 0},
          100, 480, 0.25f, -(k + 0.5f), 0.25f, 0},
+        {"below y=H with a new vy of exactly 0: no bounce", {100, 481, 0, 3, 0.25f, -2, 0, 0},
+         100, 484, 0.25f, 0, 0.25f, -2},
         {"corner: both axes", {1, 479, -2, 2, 0, 0, 0, 0},
          -1, 481, 2 / 1.5f, -(2 / 1.5f), 0, 0},
     };
@@ -313,10 +319,15 @@ TEST_F(World, SteeringPushIsFormedInDoubleFromTheWidenedConstants) {
 }
 
 TEST_F(World, ScoreGainsTheInverseDistanceOfTheMovedPositions) {
-    player = &add(100, 100, 0, 0, 100);
-    goal = &add(110, 100, 0, 0, -20);
-    logic();
-    EXPECT_FLOAT_EQ(score, 0.1f);
+    // 10 apart along x, then at a slant (6, 8), where both parts count.
+    for (float dy : {8.0f, 0.0f}) {
+        objects.clear();
+        score = 0;
+        player = &add(100, 100, 0, 0, 100);
+        goal = &add(100 + (dy == 0 ? 10 : 6), 100 + dy, 0, 0, -20);
+        logic();
+        EXPECT_FLOAT_EQ(score, 0.1f) << "dy " << dy;
+    }
     // Positions reached on the tick count: the player moves 6 closer first.
     player->vx = 6;
     goal->vx = 0;

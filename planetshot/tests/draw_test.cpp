@@ -177,8 +177,17 @@ TEST_F(Draw, GunShowsBodyRimAndBarrelButNoBackgroundAtAnyDepth) {
 // the 6 bits an entry holds, and never the sprite mask at entry 0.
 TEST_F(Draw, PaletteHoldsEveryColourDrawnAndTheParticlesFade) {
     startHeadless(8);
-    PALETTE pal;
+    // An entry just past the palette's end must stay as it was.
+    struct {
+        PALETTE pal;
+        RGB after;
+    } guarded;
+    const RGB untouched = {1, 2, 3, 4};
+    guarded.after = untouched;
+    PALETTE &pal = guarded.pal;
     makePalette(pal);
+    EXPECT_TRUE(guarded.after.r == untouched.r && guarded.after.g == untouched.g &&
+                guarded.after.b == untouched.b && guarded.after.filler == untouched.filler);
     select_palette(pal);
     auto sixBits = [](Rgb c) {
         auto keep = [](int v) { return _rgb_scale_6[v >> 2]; };  // the library's own scale

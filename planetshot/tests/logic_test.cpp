@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "headless.h"
@@ -731,6 +733,20 @@ TEST_F(LoopPass, RunsEveryDueStepThenOneFrame) {
         EXPECT_EQ(ticks.load(), 0);
         EXPECT_EQ(rests, std::vector<unsigned>{1});
     }
+}
+
+// With no step due a pass waits for the timer (here a thread that counts one
+// step a little later), then runs that step before its frame.
+TEST_F(LoopPass, PassWithNoStepDueWaitsForOne) {
+    ticks = 0;
+    std::thread timer([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        bumpTicks();
+    });
+    EXPECT_TRUE(pass());
+    timer.join();
+    EXPECT_EQ(log, "SFP");
+    EXPECT_EQ(ticks.load(), 0);
 }
 
 // The end flag is looked at only at the top of a pass: the steps still due

@@ -105,14 +105,24 @@ TEST(SoftlandWindow, EscDuringAFlightExitsWithZero) {
 }
 
 // The window's close button ends the program during a flight and while an
-// outcome screen waits for its key (a flight with no key ends in ~1.4 s).
+// outcome screen waits for its key, after the pause (a flight with no key
+// ends in ~1.4 s).
 TEST(SoftlandWindow, CloseButtonExitsWithZeroInFlightAndOnAnOutcomeScreen) {
-    for (double wait : {0.2, 4.0}) {
-        SCOPED_TRACE(testing::Message() << "closed after " << wait << " s");
+    startHeadless(32);
+    const Image message = renderText(TOO_FAST, RED);
+    for (bool onOutcome : {false, true}) {
+        SCOPED_TRACE(onOutcome ? "on the outcome screen" : "in flight");
         XSession xs;
         ASSERT_TRUE(xs.ok());
         ASSERT_TRUE(xs.launch(GAME_EXE));
-        ASSERT_TRUE(xs.waitForWindow(640, 480, 30, wait)) << xs.stderrText();
+        ASSERT_TRUE(xs.waitForWindow(640, 480, 30, 0.2)) << xs.stderrText();
+        if (onOutcome) {
+            bool shown = false;
+            for (double end = now() + 15; !shown && now() < end; sleepSeconds(0.02))
+                shown = textShown(xs, 320 - message.w / 2, 240, message);
+            ASSERT_TRUE(shown) << "no outcome message";
+            sleepSeconds(1.0);  // the pause is over: the wait for a key has begun
+        }
         ASSERT_TRUE(xs.closeWindow());
         EXPECT_EQ(xs.waitExit(20), 0) << xs.stderrText();
     }
