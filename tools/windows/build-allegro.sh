@@ -16,10 +16,9 @@ mkdir -p "$APT/lists/partial" "$APT/cache/archives/partial" "$OUT/download"
 
 # A deb-src entry in a private apt directory: the machine's apt setup stays
 # as it is. The mirror is the one the machine already uses.
-mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null |
-  grep -v security | head -n 1 || true)
-mirror=${mirror:-http://deb.debian.org/debian}
-echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror bookworm main" \
+SUITE=bookworm
+mirror=$("$ROOT/tools/windows/apt-mirror.sh" "$SUITE")
+echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $SUITE main" \
   > "$APT/sources.list"
 apt_private=(-o Dir::Etc::sourcelist="$APT/sources.list" -o Dir::Etc::sourceparts=-
   -o Dir::State::lists="$APT/lists" -o Dir::Cache="$APT/cache" -o APT::Get::List-Cleanup=0)
