@@ -2,6 +2,12 @@
 
 #include <allegro.h>
 
+#ifdef ALLEGRO_WINDOWS
+#include <winalleg.h>
+
+#include <string>
+#endif
+
 #ifdef ALLEGRO_WITH_XWINDOWS
 #include <xalleg.h>
 #include <csignal>
@@ -55,5 +61,45 @@ void setUpDesktop(const char *program) {
 #else
 
 void setUpDesktop(const char *) {}
+
+#endif
+
+#ifdef ALLEGRO_WINDOWS
+
+namespace {
+
+// UTF-8 (the reports' encoding) as Windows' UTF-16.
+std::wstring wide(const char *text) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    if (n <= 0) return std::wstring();
+    std::wstring out(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, &out[0], n);
+    out.resize(n - 1);
+    return out;
+}
+
+}  // namespace
+
+int openGameWindow(int w, int h) {
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0, 0) == 0) return 0;
+    std::string directDraw = allegro_error;
+    if (set_gfx_mode(GFX_GDI, w, h, 0, 0) == 0) return 0;
+    std::string reasons = "DirectDraw: " + directDraw + "; GDI: " + allegro_error;
+    ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, reasons.c_str());
+    return -1;
+}
+
+// Windows' own message box rather than allegro_message, which shows nothing
+// once the library itself has failed to start.
+void showStartFailure(const char *program, const char *line) {
+    std::wstring title = wide(program), text = wide(line);
+    MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+#else
+
+int openGameWindow(int w, int h) { return set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0, 0); }
+
+void showStartFailure(const char *, const char *) {}
 
 #endif

@@ -11,14 +11,23 @@ namespace {
 // One line on stderr naming the program and the cause, then exit status 1.
 // The library often gives no reason when there is no display at all.
 void fail(const char *what) {
+    char line[512];
     const char *display = getenv("DISPLAY");
     if (allegro_error[0])
-        fprintf(stderr, "gravwing: %s: %s\n", what, allegro_error);
-    else if (!display || !display[0])
-        fprintf(stderr, "gravwing: %s: no display found (DISPLAY is not set)\n", what);
+        snprintf(line, sizeof line, "gravwing: %s: %s", what, allegro_error);
+#ifdef ALLEGRO_WINDOWS
     else
-        fprintf(stderr, "gravwing: %s: the library gave no reason (DISPLAY is %s)\n", what,
-                display);
+        snprintf(line, sizeof line, "gravwing: %s: the library gave no reason", what);
+    (void)display;
+#else
+    else if (!display || !display[0])
+        snprintf(line, sizeof line, "gravwing: %s: no display found (DISPLAY is not set)", what);
+    else
+        snprintf(line, sizeof line, "gravwing: %s: the library gave no reason (DISPLAY is %s)",
+                 what, display);
+#endif
+    fprintf(stderr, "%s\n", line);
+    showStartFailure("gravwing", line);
     exit(1);
 }
 }  // namespace
@@ -33,7 +42,7 @@ int main() {
     srand(time(NULL));
     set_color_depth(COLOR_DEPTH);
     // The wells are placed around the window's size: never go on without one.
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0) != 0 || SCREEN_W <= 0 ||
+    if (openGameWindow(WINDOW_W, WINDOW_H) != 0 || SCREEN_W <= 0 ||
         SCREEN_H <= 0)
         fail("cannot open the 800x600 window");
     set_close_button_callback(request_close);

@@ -6,6 +6,12 @@
 #include "desktop.h"
 #include "orbitchase.h"
 
+#ifdef ALLEGRO_WINDOWS
+static const char *const NO_SYSTEM_DRIVER = "the library gave no reason";
+#else
+static const char *const NO_SYSTEM_DRIVER = "no system driver available (no display?)";
+#endif
+
 // 39772 hardware ticks: 30 calls of tick() a second.
 static const long TICK_PERIOD = BPS_TO_TIMER(TICKS_PER_SECOND);
 
@@ -13,7 +19,10 @@ static const long TICK_PERIOD = BPS_TO_TIMER(TICKS_PER_SECOND);
 // The library's own message may be empty, then we say so.
 static int fail(const char *what, const char *ifSilent) {
     const char *why = allegro_error[0] ? allegro_error : ifSilent;
-    fprintf(stderr, "orbitchase: %s: %s\n", what, why);
+    char line[512];
+    snprintf(line, sizeof line, "orbitchase: %s: %s", what, why);
+    fprintf(stderr, "%s\n", line);
+    showStartFailure("orbitchase", line);
     return 1;
 }
 
@@ -24,9 +33,9 @@ int main(int argc, char *argv[]) {
     // Start-up, in this order: library, window, input, timer, world, pacing.
     setUpDesktop("orbitchase");
     if (allegro_init() != 0)
-        return fail("cannot start the Allegro library", "no system driver available (no display?)");
+        return fail("cannot start the Allegro library", NO_SYSTEM_DRIVER);
     set_color_depth(WINDOW_DEPTH);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0) != 0 || SCREEN_W <= 0 ||
+    if (openGameWindow(WINDOW_W, WINDOW_H) != 0 || SCREEN_W <= 0 ||
         SCREEN_H <= 0)
         return fail("cannot open the 640x480 window at 32 bits", "no display found");
     set_close_button_callback(request_close);

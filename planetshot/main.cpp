@@ -16,14 +16,20 @@ constexpr const char *PROGRAM = "planetshot";
 // when the library gives none.
 void reportFailure(const char *what, const std::string &plainReason) {
     const char *reason = allegro_error[0] != '\0' ? allegro_error : plainReason.c_str();
-    fprintf(stderr, "%s: %s: %s\n", PROGRAM, what, reason);
+    std::string line = std::string(PROGRAM) + ": " + what + ": " + reason;
+    fprintf(stderr, "%s\n", line.c_str());
+    showStartFailure(PROGRAM, line.c_str());
 }
 
 // The library says nothing when it cannot reach the X display.
 std::string displayReason() {
+#ifdef ALLEGRO_WINDOWS
+    return "the library gave no reason";
+#else
     const char *name = getenv("DISPLAY");
     if (name == nullptr || name[0] == '\0') return "no display found (DISPLAY is not set)";
     return std::string("no display could be opened (DISPLAY=") + name + ")";
+#endif
 }
 
 // Opens the window at the desktop's depth, installs input and the timer and
@@ -43,7 +49,7 @@ bool init() {
         return false;
     }
     set_color_depth(depth);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_WIDTH, WINDOW_HEIGHT, 0, 0) != 0) {
+    if (openGameWindow(WINDOW_WIDTH, WINDOW_HEIGHT) != 0) {
         reportFailure("cannot open the 800x600 window", displayReason());
         return false;
     }

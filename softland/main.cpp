@@ -10,14 +10,24 @@
 // message is often empty (it gives none when it cannot reach a display), so
 // then say what can be said plainly rather than print nothing.
 static int fail(const char *what) {
+    char line[512];
     const char *display = std::getenv("DISPLAY");
     if (allegro_error[0])
-        std::fprintf(stderr, "softland: %s: %s\n", what, allegro_error);
-    else if (!display || !display[0])
-        std::fprintf(stderr, "softland: %s: no display found (DISPLAY is not set)\n", what);
+        std::snprintf(line, sizeof line, "softland: %s: %s", what, allegro_error);
+#ifdef ALLEGRO_WINDOWS
     else
-        std::fprintf(stderr, "softland: %s: the library gave no reason (DISPLAY is %s)\n", what,
-                     display);
+        std::snprintf(line, sizeof line, "softland: %s: the library gave no reason", what);
+    (void)display;
+#else
+    else if (!display || !display[0])
+        std::snprintf(line, sizeof line, "softland: %s: no display found (DISPLAY is not set)",
+                      what);
+    else
+        std::snprintf(line, sizeof line,
+                      "softland: %s: the library gave no reason (DISPLAY is %s)", what, display);
+#endif
+    std::fprintf(stderr, "%s\n", line);
+    showStartFailure("softland", line);
     return 1;
 }
 
@@ -25,7 +35,7 @@ int main() {
     setUpDesktop("softland");
     if (allegro_init() != 0) return fail("cannot start the library");
     set_color_depth(COLOUR_DEPTH);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0) != 0)
+    if (openGameWindow(WINDOW_W, WINDOW_H) != 0)
         return fail("cannot open the 640x480 window");
     set_close_button_callback(request_close);
     srand(time(NULL));
