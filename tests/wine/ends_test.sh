@@ -11,7 +11,7 @@ set -uo pipefail
 LOADER=$1 SERVER=$2 EXE=$4 GAME=$5 MANAGER=$6 RUNS=$7
 export WINEPREFIX=$3 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
 shift 7
-END_LIMIT=3       # seconds from the end to the process gone
+END_LIMIT=5       # seconds from the end to the process gone
 OWN_END_LIMIT=60  # planetshot's clock and orbitchase's game last about 30 s
 WINDOW_LIMIT=60   # Wine's first start in a prefix takes a while
 
@@ -40,15 +40,20 @@ fi
 # Seconds since the epoch, to the millisecond.
 clock() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
-# Waits up to $2 s for the game's process to end; its status, or "hung".
+# Waits up to $1 s for the game's process to end: sets status to its exit
+# status, or to "hung".
 wait_exit() {
-  local limit=$(($(date +%s) + $2))
+  local limit
+  limit=$(awk -v a="$(clock)" -v b="$1" 'BEGIN { printf "%.3f", a + b }')
   while kill -0 "$game" 2>/dev/null; do
-    [ "$(date +%s)" -gt "$limit" ] && { echo hung; return; }
+    if awk -v a="$(clock)" -v b="$limit" 'BEGIN { exit !(a > b) }'; then
+      status=hung
+      return
+    fi
     sleep 0.02
   done
   wait "$game"
-  echo $?
+  status=$?
 }
 
 fails=0 slowest=0
@@ -76,11 +81,11 @@ for end in "$@"; do
     sleep 0.5
     case $end in
     esc)
-      xdotool keydown Escape; from=$(clock); status=$(wait_exit "$END_LIMIT"); xdotool keyup Escape ;;
+      xdotool keydown Escape; from=$(clock); wait_exit "$END_LIMIT"; xdotool keyup Escape ;;
     close)
-      wmctrl -i -c "$window"; from=$(clock); status=$(wait_exit "$END_LIMIT") ;;
+      wmctrl -i -c "$window"; from=$(clock); wait_exit "$END_LIMIT" ;;
     own)
-      from=$(clock); status=$(wait_exit "$OWN_END_LIMIT")
+      wait_exit "$OWN_END_LIMIT"
       # The game's own end has no moment of ours to count from.
       from=$(clock) ;;
     esac

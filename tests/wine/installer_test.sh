@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # The installer under Wine, in the tests' own prefix, with Wine's menu
 # builder off (or Wine would write the shortcuts into this machine's menus):
-#   installer_test.sh LOADER SERVER PREFIX SETUP ENDS_TEST
-# Installs silently, then once more over the old install; each time the
+#   installer_test.sh LOADER SERVER PREFIX SOURCE_DIR BUILD_DIR
+# Makes the installer from the Windows build (as ./package-windows does),
+# installs it silently, then once more over the old install; each time the
 # games, the texts, a shortcut per game and the uninstall key with its
 # values are there. An installed game opens and ends on Esc with status 0.
 # The silent uninstall then removes all of it and keeps a player's own file.
 set -uo pipefail
-LOADER=$1 SERVER=$2 SETUP=$4 ENDS_TEST=$5
+LOADER=$1 SERVER=$2 SRC=$4 BUILD=$5
 export WINEPREFIX=$3 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
 unset DISPLAY
+ENDS_TEST=$SRC/tests/wine/ends_test.sh
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+SETUP=$("$SRC/tools/windows/make-installer.sh" "$BUILD" "$WORK" 2>"$WORK/makensis.log") ||
+  { cat "$WORK/makensis.log"; exit 1; }
 DIR="$WINEPREFIX/drive_c/Program Files/Arcade Games"
 MENU="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Arcade Games"
 KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\arcade-games'

@@ -39,7 +39,7 @@ for game in planetshot orbitchase gravwing softland; do
   [ "$sizes" = "$SIZES " ] || fail "$game: icon sizes '$sizes', expected '$SIZES'"
 
   # Version information: each key followed by its value (UTF-16 strings).
-  strings -el <(wrestool -x --type=16 "$exe") > "$WORK/version"
+  strings -el <(wrestool -x --raw --type=16 "$exe") > "$WORK/version"
   for pair in "ProductName=$name" "FileDescription=$comment" "FileVersion=$VERSION" \
       "ProductVersion=$VERSION" "OriginalFilename=$game.exe" "InternalName=$game" \
       "LegalCopyright=$(grep -m1 '^Copyright ' "$SRC/LICENSE")" "Comments=$(head -n1 "$SRC/LICENSE")"; do
@@ -48,7 +48,7 @@ for game in planetshot orbitchase gravwing softland; do
     [ "$got" = "$want" ] || fail "$game: $key is '$got', expected '$want'"
   done
 
-  manifest=$(wrestool -x --type=24 "$exe")
+  manifest=$(wrestool -x --raw --type=24 "$exe")
   for want in "${MANIFEST_WANTS[@]}"; do
     grep -qF -- "$want" <<<"$manifest" || fail "$game: the manifest lacks $want"
   done
