@@ -15,9 +15,9 @@ WINDOWS_PACKAGES="cmake make patch g++-mingw-w64-x86-64-posix mingw-w64-x86-64-d
 # under Xvfb); without it Wine falls back to a path that loses what the
 # games write straight to the screen.
 [ "${WITH_TESTS:-0}" = 1 ] && WINDOWS_PACKAGES="$WINDOWS_PACKAGES wine wine64 libgl1 libgl1-mesa-dri"
-# The tests under Wine: a window manager in the test's X server, and tools
-# that find, click and close windows through it.
-[ "${WITH_TESTS:-0}" = 1 ] && WINDOWS_PACKAGES="$WINDOWS_PACKAGES openbox xdotool wmctrl x11-utils"
+# The tests under Wine: a window manager in the test's X server, tools that
+# find, click and close windows through it, and ones that read them back.
+[ "${WITH_TESTS:-0}" = 1 ] && WINDOWS_PACKAGES="$WINDOWS_PACKAGES openbox xdotool wmctrl x11-utils imagemagick netpbm"
 
 source "$ROOT/tools/install-missing.sh"
 # shellcheck disable=SC2086
