@@ -5,7 +5,8 @@
 # The icon holds every size from 16 to 256 and is named allegro_icon (the
 # library's window takes it); the version information names the game as its
 # menu entry does, with the changelog's version; the manifest runs as the
-# invoker on Windows 7 to 11 and leaves scaling to Windows.
+# invoker on Windows 7 to 11 and leaves scaling to Windows. Under Wine, the
+# window's icon is the game's, and a second instance opens beside the first.
 set -uo pipefail
 SRC=$1 BUILD=$2 VERSION=$3 LOADER=$4 SERVER=$5
 export WINEPREFIX=$6 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
@@ -97,4 +98,20 @@ else
   [ "${opaque:-0}" -gt $((w * h / 10)) ] && [ "${bad:-1}" -le $((opaque / 20)) ] ||
     fail "the window's icon under Wine is not softland's"
 fi
+
+# A second instance opens beside the first, not exactly over it.
+"$LOADER" "$BUILD/softland/softland.exe" 2>/dev/null &
+second=$!
+for _ in $(seq 600); do
+  [ "$(xdotool search --onlyvisible --name '^softland$' 2>/dev/null | wc -l)" -ge 2 ] && break
+  sleep 0.1
+done
+sleep 1
+places=$(for id in $(xdotool search --onlyvisible --name '^softland$' 2>/dev/null); do
+  xwininfo -id "$id" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+    /Width:/ { w = $2 } END { if (w == 640) print x "," y }'
+done | sort -u)
+echo "two instances of softland at: $(echo $places)"
+[ "$(wc -w <<<"$places")" = 2 ] || fail "two instances of softland do not open at two places: '$places'"
+kill "$second" 2>/dev/null
 exit $((fails > 0))
