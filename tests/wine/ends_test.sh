@@ -12,7 +12,10 @@ LOADER=$1 SERVER=$2 EXE=$4 GAME=$5 MANAGER=$6 RUNS=$7
 export WINEPREFIX=$3 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
 shift 7
 END_LIMIT=5       # seconds from the end to the process gone
-OWN_END_LIMIT=60  # planetshot's clock and orbitchase's game last about 30 s
+# planetshot's clock and orbitchase's game last about 30 s; under Wine
+# orbitchase runs one tick per frame, and on a busy machine its 901 ticks
+# have taken up to twice that.
+OWN_END_LIMIT=150
 WINDOW_LIMIT=60   # Wine's first start in a prefix takes a while
 
 WORK=$(mktemp -d)
@@ -85,16 +88,17 @@ for end in "$@"; do
     close)
       wmctrl -i -c "$window"; from=$(clock); wait_exit "$END_LIMIT" ;;
     own)
-      wait_exit "$OWN_END_LIMIT"
-      # The game's own end has no moment of ours to count from.
-      from=$(clock) ;;
+      # Counted from the click: the game's own end has no moment of ours.
+      from=$(clock); wait_exit "$OWN_END_LIMIT" ;;
     esac
     took=$(elapsed "$from" "$(clock)")
     if [ "$status" != 0 ]; then
       echo "FAIL $GAME $end run $run: status $status (after ${took} s)"; cat "$WORK/stderr"
       fails=$((fails + 1))
       [ "$status" = hung ] && { "$SERVER" -k; wait "$game" 2>/dev/null; }
-    elif [ "$end" != own ]; then
+    elif [ "$end" = own ]; then
+      echo "$GAME ended by itself ${took} s after the click"
+    else
       slowest=$(awk -v a="$slowest" -v b="$took" 'BEGIN { print (b > a) ? b : a }')
     fi
     game=
