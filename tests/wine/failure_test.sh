@@ -105,9 +105,19 @@ for game in planetshot orbitchase gravwing softland; do
     red=$(has_error_icon "$id")
     [ "${red:-0}" -ge 20 ] || fail "$game: its message box shows no error icon"
     [ "$(xdotool getwindowname "$id")" = "$game" ] || fail "$game: the box's title is not the game's name"
-    xdotool key Return
+    # With no window manager the box may not have the keyboard yet: focus
+    # it, and press again while it is still there.
+    for _ in 1 2 3; do
+      xdotool windowfocus "$id" 2>/dev/null
+      sleep 0.3
+      xdotool key Return
+      ended 5
+      [ "$status" != hung ] && break
+      xwininfo -id "$id" >/dev/null 2>&1 || break
+    done
+  else
+    ended 10
   fi
-  ended 10
   [ "$status" = 1 ] || fail "$game: status $status, expected 1"
   [ "$status" = hung ] && { "$SERVER" -k; wait "$pid" 2>/dev/null; }
   line=$(cat "$WORK/$game.stderr")
