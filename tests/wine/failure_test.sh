@@ -100,6 +100,7 @@ for game in planetshot orbitchase gravwing softland; do
   id=$(window $game 200 600)
   if [ -z "$id" ]; then
     fail "$game: no message box; stderr: $(cat "$WORK/$game.stderr")"
+    ended 10
   else
     sleep 1
     red=$(has_error_icon "$id")
@@ -115,8 +116,6 @@ for game in planetshot orbitchase gravwing softland; do
       [ "$status" != hung ] && break
       xwininfo -id "$id" >/dev/null 2>&1 || break
     done
-  else
-    ended 10
   fi
   [ "$status" = 1 ] || fail "$game: status $status, expected 1"
   [ "$status" = hung ] && { "$SERVER" -k; wait "$pid" 2>/dev/null; }
