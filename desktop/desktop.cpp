@@ -4,6 +4,10 @@
 
 #include <allegro.h>
 
+#ifdef ALLEGRO_WINDOWS
+#include <winalleg.h>
+#endif
+
 #include <cstdio>
 #include <cstring>
 
@@ -15,11 +19,14 @@ namespace {
 std::string programName;
 }  // namespace
 
-// The one place that tells a failed start (a Windows build may show it in a
-// message box as well).
+// The one place that tells a failed start: on stderr, and in a message box
+// where a player may have no stderr to read.
 void reportStartFailure(StartFailure what) {
-    fputs(startFailureLine(programName.c_str(), what, allegro_error).c_str(), stderr);
+    std::string line = startFailureLine(programName.c_str(), what, allegro_error);
+    fputs(line.c_str(), stderr);
     fflush(stderr);
+    line.pop_back();  // the newline
+    showStartFailure(programName.c_str(), line.c_str());
 }
 
 #ifdef ALLEGRO_WITH_XWINDOWS
@@ -384,5 +391,45 @@ bool setUpDesktop(const char *program) {
 void setUpWindow(void (*requestClose)()) { set_close_button_callback(requestClose); }
 
 void endIfSignalled() {}
+
+#endif
+
+#ifdef ALLEGRO_WINDOWS
+
+namespace {
+
+// UTF-8 (the reports' encoding) as Windows' UTF-16.
+std::wstring wide(const char *text) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    if (n <= 0) return std::wstring();
+    std::wstring out(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, &out[0], n);
+    out.resize(n - 1);
+    return out;
+}
+
+}  // namespace
+
+int openGameWindow(int w, int h) {
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0, 0) == 0) return 0;
+    std::string directDraw = allegro_error;
+    if (set_gfx_mode(GFX_GDI, w, h, 0, 0) == 0) return 0;
+    std::string reasons = "DirectDraw: " + directDraw + "; GDI: " + allegro_error;
+    ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, reasons.c_str());
+    return -1;
+}
+
+// Windows' own message box rather than allegro_message, which shows nothing
+// once the library itself has failed to start.
+void showStartFailure(const char *program, const char *line) {
+    std::wstring title = wide(program), text = wide(line);
+    MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+#else
+
+int openGameWindow(int w, int h) { return set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0, 0); }
+
+void showStartFailure(const char *, const char *) {}
 
 #endif

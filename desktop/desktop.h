@@ -60,3 +60,15 @@ constexpr unsigned EXCERPT_LIMIT = 120;
 // '?', and anything past `limit` bytes is cut (never inside a UTF-8
 // character) and marked with "...".
 std::string oneLineExcerpt(const char *text, unsigned limit = EXCERPT_LIMIT);
+
+// Opens the game's window: set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0,
+// 0), and on Windows, when DirectDraw cannot open it, the library's GDI
+// driver before giving up. Returns set_gfx_mode's result; on Windows a
+// failure's allegro_error gives both drivers' reasons.
+int openGameWindow(int w, int h);
+
+// Shows the finished one-line start-up failure report `line` in a message
+// box titled `program` on Windows, where a program started from Explorer has
+// no stderr to read. Does nothing elsewhere (the line on stderr is the
+// report there).
+void showStartFailure(const char *program, const char *line);

@@ -26,7 +26,7 @@ int main(int argc, char **argv) {
     srand(time(NULL));
     set_color_depth(COLOR_DEPTH);
     // The wells are placed around the window's size: never go on without one.
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0) != 0 || SCREEN_W <= 0 ||
+    if (openGameWindow(WINDOW_W, WINDOW_H) != 0 || SCREEN_W <= 0 ||
         SCREEN_H <= 0)
         fail(StartFailure::Window);
     setUpWindow(request_close);

@@ -29,7 +29,7 @@ bool init() {
         return false;
     }
     set_color_depth(depth);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_WIDTH, WINDOW_HEIGHT, 0, 0) != 0) {
+    if (openGameWindow(WINDOW_WIDTH, WINDOW_HEIGHT) != 0) {
         reportStartFailure(StartFailure::Window);
         return false;
     }

@@ -18,7 +18,7 @@ int main(int argc, char **argv) {
     if (!setUpDesktop("softland")) return 1;
     if (allegro_init() != 0) return fail(StartFailure::Library);
     set_color_depth(COLOUR_DEPTH);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0) != 0)
+    if (openGameWindow(WINDOW_W, WINDOW_H) != 0)
         return fail(StartFailure::Window);
     setUpWindow(request_close);
     srand(time(NULL));

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The zip for Windows, made from the Windows build tree: the four games, how
-# to play and (when the repository has one) the licence; each game loads only
-# DLLs that every Windows has.
+# to play and (when the repository has one) the licence, the texts with CRLF
+# line ends; each game loads only DLLs that every Windows has.
 set -euo pipefail
 ROOT=$1 BUILD=$2
 WORK=$(mktemp -d)
@@ -15,8 +15,16 @@ have=$(cd arcade-games && ls | sort | tr '\n' ' ' | sed 's/ $//')
 want=$(echo "$want" | tr ' ' '\n' | sort | tr '\n' ' ' | sed 's/ $//')
 [ "$have" = "$want" ] || { echo "zip holds: $have; expected: $want"; exit 1; }
 
-SYSTEM=" KERNEL32.dll USER32.dll GDI32.dll ole32.dll msvcrt.dll WINMM.dll DDRAW.dll DSOUND.dll "
 status=0
+# Every line of the texts ends in CRLF, as every Notepad reads them.
+for text in arcade-games/*.txt; do
+  lines=$(wc -l < "$text")
+  crlf=$(grep -c $'\r$' "$text")
+  [ "$lines" -gt 0 ] && [ "$crlf" = "$lines" ] ||
+    { echo "$text: $crlf of $lines lines end in CRLF"; status=1; }
+done
+
+SYSTEM=" KERNEL32.dll USER32.dll GDI32.dll ole32.dll msvcrt.dll WINMM.dll DDRAW.dll DSOUND.dll "
 for exe in arcade-games/*.exe; do
   for dll in $(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print $3}'); do
     case "$SYSTEM" in *" $dll "*) ;; *) echo "$exe needs $dll"; status=1 ;; esac

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Builds the game library for Windows (static, MinGW-w64) from Debian's own
 # source package, once: the result stays in $1 (default build/windows-allegro)
-# and a later run returns at once while $1/install/lib/liballeg.a exists.
+# and a later run returns at once while $1/install/lib/liballeg.a exists and
+# was built with the same patches.
 # Our patches in tools/windows/patches/ are applied first.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 OUT=${1:-$ROOT/build/windows-allegro}
 PREFIX=$OUT/install
-[ -f "$PREFIX/lib/liballeg.a" ] && exit 0
+# The build is redone when our patch set changes.
+PATCHES_SUM=$(cat "$ROOT"/tools/windows/patches/*.patch | sha256sum | cut -d' ' -f1)
+[ -f "$PREFIX/lib/liballeg.a" ] && [ "$(cat "$PREFIX/patches.sha256" 2>/dev/null)" = "$PATCHES_SUM" ] &&
+  exit 0
 
 VERSION=4.4.3.1
 ORIG=allegro4.4_$VERSION.orig.tar.gz
@@ -16,10 +20,9 @@ mkdir -p "$APT/lists/partial" "$APT/cache/archives/partial" "$OUT/download"
 
 # A deb-src entry in a private apt directory: the machine's apt setup stays
 # as it is. The mirror is the one the machine already uses.
-mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null |
-  grep -v security | head -n 1 || true)
-mirror=${mirror:-http://deb.debian.org/debian}
-echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror bookworm main" \
+SUITE=bookworm
+mirror=$("$ROOT/tools/windows/apt-mirror.sh" "$SUITE")
+echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $SUITE main" \
   > "$APT/sources.list"
 apt_private=(-o Dir::Etc::sourcelist="$APT/sources.list" -o Dir::Etc::sourceparts=-
   -o Dir::State::lists="$APT/lists" -o Dir::Cache="$APT/cache" -o APT::Get::List-Cleanup=0)
@@ -57,3 +60,4 @@ if ! cmake --build "$OUT/build" -j "$(nproc)" >"$OUT/build.log" 2>&1; then
   exit 1
 fi
 cmake --install "$OUT/build" >/dev/null
+echo "$PATCHES_SUM" > "$PREFIX/patches.sha256"

@@ -7,11 +7,17 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 WINDOWS_BUILD_DIR=${WINDOWS_BUILD_DIR:-$ROOT/build/windows}
 ALLEGRO_WINDOWS_DIR=$ROOT/build/windows-allegro
-WINDOWS_PACKAGES="cmake make patch g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev"
+# librsvg2-bin and icoutils render each program's icon, binutils-mingw-w64's
+# windres compiles its resources, nsis makes the installer and dos2unix
+# gives the text files Windows' line ends.
+WINDOWS_PACKAGES="cmake make patch g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 librsvg2-bin icoutils nsis dos2unix"
 # Wine draws DirectDraw windows through OpenGL (Mesa's software renderer
 # under Xvfb); without it Wine falls back to a path that loses what the
 # games write straight to the screen.
 [ "${WITH_TESTS:-0}" = 1 ] && WINDOWS_PACKAGES="$WINDOWS_PACKAGES wine wine64 libgl1 libgl1-mesa-dri"
+# The tests under Wine: a window manager in the test's X server, tools that
+# find, click and close windows through it, and ones that read them back.
+[ "${WITH_TESTS:-0}" = 1 ] && WINDOWS_PACKAGES="$WINDOWS_PACKAGES openbox xdotool wmctrl x11-utils imagemagick netpbm"
 
 source "$ROOT/tools/install-missing.sh"
 # shellcheck disable=SC2086

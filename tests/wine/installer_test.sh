@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The installer under Wine, in the tests' own prefix, with Wine's menu
+# builder off (or Wine would write the shortcuts into this machine's menus):
+#   installer_test.sh LOADER SERVER PREFIX SOURCE_DIR BUILD_DIR
+# Makes the installer from the Windows build (as ./package-windows does),
+# installs it silently, then once more over the old install; each time the
+# games, the texts, a shortcut per game and the uninstall key with its
+# values are there. An installed game opens and ends on Esc with status 0.
+# The silent uninstall then removes all of it and keeps a player's own file.
+set -uo pipefail
+LOADER=$1 SERVER=$2 SRC=$4 BUILD=$5
+export WINEPREFIX=$3 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
+unset DISPLAY
+ENDS_TEST=$SRC/tests/wine/ends_test.sh
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+SETUP=$("$SRC/tools/windows/make-installer.sh" "$BUILD" "$WORK" 2>"$WORK/makensis.log") ||
+  { cat "$WORK/makensis.log"; exit 1; }
+DIR="$WINEPREFIX/drive_c/Program Files/Arcade Games"
+MENU="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Arcade Games"
+KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\arcade-games'
+GAMES="planetshot orbitchase gravwing softland"
+VERSION=$(basename "$SETUP" .exe)
+VERSION=${VERSION#arcade-games-setup-}
+fails=0
+fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
+
+# The uninstaller copies itself away and runs from there: the prefix's
+# server ends once it has, and only then is it done.
+wine_wait() { "$LOADER" "$@"; "$SERVER" -w; }
+
+installed() {
+  local what=$1 files="" game
+  for game in $GAMES; do files="$files $game.exe"; done
+  for f in $files how-to-play.txt LICENSE.txt uninstall.exe; do
+    [ -f "$DIR/$f" ] || fail "$what: no $f"
+  done
+  for f in Planetshot Orbitchase Gravwing Softland "How to play"; do
+    [ -f "$MENU/$f.lnk" ] || fail "$what: no shortcut $f.lnk"
+  done
+  local reg
+  reg=$("$LOADER" reg query "$KEY" 2>/dev/null | tr -d '\r')
+  for value in "DisplayName REG_SZ Arcade Games" "DisplayVersion REG_SZ $VERSION" \
+      "Publisher REG_SZ the arcade-games authors" \
+      "DisplayIcon REG_SZ C:\\Program Files\\Arcade Games\\planetshot.exe,0" \
+      "UninstallString REG_SZ \"C:\\Program Files\\Arcade Games\\uninstall.exe\""; do
+    grep -qF -- "$(sed 's/ REG_SZ /    REG_SZ    /' <<<"$value")" <<<"$reg" ||
+      fail "$what: uninstall key lacks '$value'"
+  done
+  local size
+  size=$(awk '$1 == "EstimatedSize" { print $3 }' <<<"$reg")
+  size=$((${size:-0}))
+  [ "$size" -gt 100 ] || fail "$what: EstimatedSize '$size' KiB"
+  [ $fails = 0 ] && echo "$what: files, shortcuts and uninstall key present (${size} KiB)"
+}
+
+for round in install reinstall; do
+  wine_wait "$SETUP" /S
+  installed "$round"
+done
+
+"$ENDS_TEST" "$LOADER" "$SERVER" "$WINEPREFIX" "$DIR/planetshot.exe" planetshot none 1 esc ||
+  fail "the installed planetshot did not end on Esc with status 0"
+
+# A player's own file in the folder is not the installer's to remove.
+echo "mine" > "$DIR/notes.txt"
+wine_wait "$DIR/uninstall.exe" /S
+left=$(cd "$DIR" 2>/dev/null && ls -A)
+[ "$left" = notes.txt ] || fail "after the uninstall the folder holds: '${left}' (expected only notes.txt)"
+rm -rf "$DIR"
+[ -e "$MENU" ] && fail "the Start-menu folder is left: $(ls -A "$MENU")"
+"$LOADER" reg query "$KEY" >/dev/null 2>&1 && fail "the uninstall key is left"
+[ $fails = 0 ] && echo "uninstalled: nothing left but the player's own file"
+exit $((fails > 0))
