@@ -30,6 +30,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A server of the prefix left by an earlier step (a registry query, say)
+# knows no display, and a game it starts could open no window.
+"$SERVER" -k 2>/dev/null
+"$SERVER" -w
+
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done

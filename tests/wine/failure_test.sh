@@ -26,9 +26,13 @@ trap cleanup EXIT
 fails=0
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 
-# screen WxH: a private Xvfb of that size (the previous one ended).
+# screen WxH: a private Xvfb of that size (the previous one ended). The
+# prefix's server is ended first: one left by an earlier test knows another
+# display, or none, and a game it starts could open no window.
 screen() {
-  [ -n "$xvfb" ] && { "$SERVER" -k 2>/dev/null; kill "$xvfb"; wait "$xvfb" 2>/dev/null; }
+  "$SERVER" -k 2>/dev/null
+  "$SERVER" -w
+  [ -n "$xvfb" ] && { kill "$xvfb"; wait "$xvfb" 2>/dev/null; }
   rm -f "$WORK/display"
   Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
   xvfb=$!
