@@ -538,20 +538,21 @@ bool XSession::windowProperty(const char *name, std::string *type, std::string *
     return true;
 }
 
-bool XSession::destroyWindow() {
-    Window win = findWindow(windowW_, windowH_);
+// Applies an Xlib request that takes the game's window, and waits until the
+// server has carried it out.
+static bool onWindow(Display *display, Window win, int (*request)(Display *, XID)) {
     if (!win) return false;
-    XDestroyWindow(display_, win);
-    XSync(display_, False);
+    request(display, win);
+    XSync(display, False);
     return true;
 }
 
+bool XSession::destroyWindow() {
+    return onWindow(display_, findWindow(windowW_, windowH_), XDestroyWindow);
+}
+
 bool XSession::killClient() {
-    Window win = findWindow(windowW_, windowH_);
-    if (!win) return false;
-    XKillClient(display_, win);
-    XSync(display_, False);
-    return true;
+    return onWindow(display_, findWindow(windowW_, windowH_), XKillClient);
 }
 
 unsigned long XSession::windowId() { return findWindow(windowW_, windowH_); }
