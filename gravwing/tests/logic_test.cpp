@@ -396,9 +396,10 @@ TEST_F(Gravwing, PursuerSpeedLimit) {
         const char *name;
         double x, y, vx, vy;  // before the tick
         double evx, evy;      // after it
+        double across;        // slack across the flight: cos(pi/2) is not quite 0
     } cases[] = {
-        {"right along x", 100, 300, 4.995, 0.0, 5.0, 0.0},
-        {"up along y", 400, 600, 0.0, -4.995, 0.0, -5.0},
+        {"right along x", 100, 300, 4.995, 0.0, 5.0, 0.0, 0.0},
+        {"up along y", 400, 600, 0.0, -4.995, 0.0, -5.0, 1e-12},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -408,9 +409,8 @@ TEST_F(Gravwing, PursuerSpeedLimit) {
         s.vx = c.vx;
         s.vy = c.vy;
         UpdateGame();
-        // Exact along the flight; across it, cos(pi/2) is not quite 0.
-        EXPECT_NEAR(s.vx, c.evx, c.evx == 0.0 ? 1e-12 : 0.0);
-        EXPECT_NEAR(s.vy, c.evy, c.evy == 0.0 ? 1e-12 : 0.0);
+        EXPECT_NEAR(s.vx, c.evx, c.evx == 0.0 ? c.across : 0.0);
+        EXPECT_NEAR(s.vy, c.evy, c.evy == 0.0 ? c.across : 0.0);
     }
     SetUp();
     bareWorld();
