@@ -121,7 +121,6 @@ TEST_F(GravwingDraw, BulletsAreGreenPixelsTruncatedTowardsZero) {
     EXPECT_EQ(at(690, 390), BLACK);
 }
 
-// The smallest well is drawn with radius 1, the largest with 100.
 // A ship flung out of a well at 1e21 units a tick, and its shots with it:
 // nothing of theirs is drawn (and nothing beyond int's range is converted),
 // while what lies near still is.
@@ -147,23 +146,27 @@ TEST_F(GravwingDraw, ShipsAndBulletsFarBeyondIntRangeAreLeftOut) {
     buls[0].alive = buls[1].alive = false;
 }
 
+// The smallest well is drawn with radius 1, the largest with 100, here
+// through a camera off the origin in both axes.
 TEST_F(GravwingDraw, WellsAreYellowDiscsOfTruncatedRadius) {
+    camera_x = -30.0;
+    camera_y = 40.0;
     GravObj &small = objs[0];
     small.alive = true;
-    small.x = 100.0;
-    small.y = 100.0;
+    small.x = 70.0;
+    small.y = 140.0;
     small.mass = 10.0;
     small.radius = 1.0;
     GravObj &large = objs[15];
     large.alive = true;
-    large.x = 450.0;
-    large.y = 300.0;
+    large.x = 420.0;
+    large.y = 340.0;
     large.mass = 1009.0;
     large.radius = 100.9;
     GravObj &dead = objs[7];
     dead = small;
     dead.alive = false;
-    dead.x = 700.0;
+    dead.x = 670.0;
     DrawGame();
     EXPECT_EQ(at(100, 100), YELLOW);
     EXPECT_EQ(at(101, 100), YELLOW);

@@ -220,6 +220,7 @@ TEST_F(Gravwing, WallsBounceThePlayerAtWholeSpeeds) {
         {400, 1.0, 0, -2.5, 400, 0.1, 0, 2.0},
         {1599, 300, 3.7, 0, 1599.9, 300, -3.0, 0},
         {400, 1199.5, 0, 0.9, 400, 1199.9, 0, -0.0},
+        {400, 1199, 0, 2.6, 400, 1199.9, 0, -2.0},
         // a corner: both walls act
         {1.0, 1.0, -2.2, -1.5, 0.1, 0.1, 2.0, 1.0},
         // exactly on an edge is inside
@@ -389,13 +390,31 @@ TEST_F(Gravwing, PursuersAimAtThePlayersShipAfterItsMove) {
 }
 
 TEST_F(Gravwing, PursuerSpeedLimit) {
+    // Above 5 after a step: rescaled to 5 along its heading, whichever axis
+    // it flies along (the player's ship is at (400, 300)).
+    struct Case {
+        const char *name;
+        double x, y, vx, vy;  // before the tick
+        double evx, evy;      // after it
+        double across;        // slack across the flight: cos(pi/2) is not quite 0
+    } cases[] = {
+        {"right along x", 100, 300, 4.995, 0.0, 5.0, 0.0, 0.0},
+        {"up along y", 400, 600, 0.0, -4.995, 0.0, -5.0, 1e-12},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        bareWorld();
+        Ship &s = pursuer(1, c.x, c.y);
+        s.vx = c.vx;
+        s.vy = c.vy;
+        UpdateGame();
+        EXPECT_NEAR(s.vx, c.evx, c.evx == 0.0 ? c.across : 0.0);
+        EXPECT_NEAR(s.vy, c.evy, c.evy == 0.0 ? c.across : 0.0);
+    }
+    SetUp();
     bareWorld();
-    // Above 5 after a step: rescaled to 5 along its heading.
     Ship &s = pursuer(1, 100, 300);
-    s.vx = 4.995;
-    UpdateGame();
-    EXPECT_EQ(s.vx, 5.0);
-    EXPECT_EQ(s.vy, 0.0);
 
     // Exactly 5 after the last step (3, 4): left as it is. Rescaling would
     // give (3.0000000000000004, 3.9999999999999996).
@@ -473,22 +492,43 @@ TEST_F(Gravwing, LostPlayerIsStillChasedAndShotAt) {
 }
 
 TEST_F(Gravwing, PlayerShot) {
-    bareWorld();
-    // Pointer straight to the right of the ship at rest.
-    mouse_x = 600;
-    mouse_y = 300;
-    key[KEY_SPACE] = 1;
-    UpdateGame();
-    ASSERT_EQ(liveBullets(), 1);
-    const Bullet &b = buls[0];
-    EXPECT_EQ(b.owner, 0);
-    EXPECT_EQ(b.vx, 5.0);
-    EXPECT_EQ(b.vy, 0.0);
-    EXPECT_EQ(b.push_x, 12.0);
-    EXPECT_EQ(b.push_y, 0.0);
-    EXPECT_EQ(b.x, 405.0);
-    EXPECT_EQ(b.y, 300.0);
-    EXPECT_EQ(b.life, 299);
+    // Pointer straight to the right of the ship: at rest with the camera at
+    // the origin, and drifting down with the camera off it in both axes,
+    // where the ship's vy is added and the camera's y places the pointer.
+    struct Case {
+        const char *name;
+        double x, y, vy;        // the ship
+        double cx, cy;          // the camera
+        int mx, my;             // the pointer
+        double bvy, bx, by;     // the bullet after its first tick
+    } cases[] = {
+        {"at rest", 400, 300, 0.0, 0, 0, 600, 300, 0.0, 405.0, 300.0},
+        {"drifting down", 1000, 700, 0.5, 600, 400, 600, 300, 0.5, 1005.0, 700.5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        bareWorld();
+        ships[0].x = c.x;
+        ships[0].y = c.y;
+        ships[0].vy = c.vy;
+        camera_x = c.cx;
+        camera_y = c.cy;
+        mouse_x = c.mx;
+        mouse_y = c.my;
+        key[KEY_SPACE] = 1;
+        UpdateGame();
+        ASSERT_EQ(liveBullets(), 1);
+        const Bullet &b = buls[0];
+        EXPECT_EQ(b.owner, 0);
+        EXPECT_EQ(b.vx, 5.0);
+        EXPECT_EQ(b.vy, c.bvy);
+        EXPECT_EQ(b.push_x, 12.0);
+        EXPECT_EQ(b.push_y, 0.0);
+        EXPECT_EQ(b.x, c.bx);
+        EXPECT_EQ(b.y, c.by);
+        EXPECT_EQ(b.life, 299);
+    }
 
     // The ship's own velocity is added; the push is not. The aim is taken
     // from the screen's centre once the camera follows the ship.

@@ -142,6 +142,49 @@ TEST_F(Draw, ChargeBarSpreadsPowerOverTwentyToEachSideAboveTheGun) {
     }
 }
 
+// The sprite, layer by layer: a black rim about a yellow body on the mask
+// colour, a black barrel to +x, its white core inset by 2. Each layer's edges
+// are read on both sides, in both axes. Aimed right, the gun is drawn
+// unturned: the frame shows the sprite as it is, less the mask.
+TEST_F(Draw, GunSpriteLayersAreWhereTheyBelong) {
+    struct Case {
+        const char *what;
+        int x, y;
+        Rgb colour;
+    } cases[] = {
+        {"mask corner", 0, 0, MAGENTA},       {"mask corner", 31, 0, MAGENTA},
+        {"mask corner", 0, 31, MAGENTA},      {"mask corner", 31, 31, MAGENTA},
+        {"rim, left", 2, 16, BLACK},          {"beyond the rim, left", 1, 16, MAGENTA},
+        {"rim, top", 16, 2, BLACK},           {"beyond the rim, top", 16, 1, MAGENTA},
+        {"rim, bottom", 16, 30, BLACK},       {"beyond the rim, bottom", 16, 31, MAGENTA},
+        {"body, left", 4, 16, YELLOW},        {"rim inside, left", 3, 16, BLACK},
+        {"body, top", 16, 4, YELLOW},         {"rim inside, top", 16, 3, BLACK},
+        {"body, bottom", 16, 28, YELLOW},     {"rim inside, bottom", 16, 29, BLACK},
+        {"barrel corner", 16, 12, BLACK},     {"barrel corner", 31, 12, BLACK},
+        {"barrel corner", 16, 20, BLACK},     {"barrel corner", 31, 20, BLACK},
+        {"left of the barrel", 15, 16, YELLOW},
+        {"above the barrel", 24, 11, YELLOW}, {"below the barrel", 24, 21, YELLOW},
+        {"core corner", 18, 14, WHITE},       {"core corner", 30, 14, WHITE},
+        {"core corner", 18, 18, WHITE},       {"core corner", 30, 18, WHITE},
+        {"left of the core", 17, 14, BLACK},  {"left of the core", 17, 18, BLACK},
+        {"right of the core", 31, 14, BLACK}, {"right of the core", 31, 18, BLACK},
+        {"above the core", 18, 13, BLACK},    {"above the core", 30, 13, BLACK},
+        {"below the core", 18, 19, BLACK},    {"below the core", 30, 19, BLACK},
+    };
+    Gun gun(400, 300);
+    mouse_x = 600; // straight right
+    mouse_y = 300;
+    gun.update();
+    gun.draw();
+    ASSERT_EQ(gun.sprite->w, 32);
+    ASSERT_EQ(gun.sprite->h, 32);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << " " << c.x << "," << c.y);
+        EXPECT_EQ(pixelAt(gun.sprite, c.x, c.y), c.colour);
+        EXPECT_EQ(at(384 + c.x, 284 + c.y), c.colour == MAGENTA ? BACKDROP : c.colour);
+    }
+}
+
 // At every depth the gun's mask background stays out of the picture: at 8
 // bits magenta is an ordinary palette colour and would show as a square.
 TEST_F(Draw, GunShowsBodyRimAndBarrelButNoBackgroundAtAnyDepth) {

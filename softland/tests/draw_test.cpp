@@ -186,6 +186,7 @@ TEST_F(SoftlandDraw, ClockShowsTenthsAsSecondsWithSixDecimals) {
     } cases[] = {
         {1, "Seconds used: 0.100000"},
         {14, "Seconds used: 1.400000"},
+        {SCORE_RATE, "Seconds used: 1.000000"},  // the counts of one second
         {1234, "Seconds used: 123.400000"},
     };
     dude d;

@@ -312,6 +312,20 @@ TEST_F(SoftlandLogic, TimersOnlyCount) {
     EXPECT_EQ(score_time, 6);
 }
 
+// The pace of the flight and of its clock: each timer is installed at its
+// rate, a period in the library's 1193181 hardware ticks a second.
+TEST_F(SoftlandLogic, TimersAreInstalledAtThirtyAndTenASecond) {
+    struct Case {
+        const char *name;
+        int rate;
+        long period;
+    } cases[] = {{"logic", LOGIC_RATE, 39772}, {"clock", SCORE_RATE, 119318}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BPS_TO_TIMER(c.rate), c.period);
+    }
+}
+
 TEST_F(SoftlandLogic, EachOutcomeHasItsMessage) {
     EXPECT_EQ(outcome_message(Outcome::None), nullptr);
     EXPECT_STREQ(outcome_message(Outcome::Wall), "You rammed into a wall and exploded.  BOOM.");
