@@ -72,5 +72,6 @@ std::string desktopName(const ::testing::TestParamInfo<NestedCompositor::Kind> &
         expectOrderlyEndWhenTheCompositorIsKilled(GetParam(), game, 6);                           \
     }                                                                                             \
     INSTANTIATE_TEST_SUITE_P(Desktop, Compositors,                                                \
-                             ::testing::Values(NestedCompositor::WESTON, NestedCompositor::MUTTER), \
+                             ::testing::Values(NestedCompositor::WESTON, NestedCompositor::MUTTER,   \
+                                               NestedCompositor::KWIN),                           \
                              [](const auto &info) { return desktopName(info); })
