@@ -51,7 +51,7 @@ function(arcade_game game)
       COMMAND sh -c "pngtopam -quiet -alpha \"$1.png\" > \"$1.pgm\" && pngtopam -quiet \"$1.png\" | pnmquant -quiet ${WINDOW_ICON_COLOURS} > \"$1.ppm\" && ppmtoxpm -quiet -hexonly -name window_icon_xpm -alphamask \"$1.pgm\" \"$1.ppm\" > \"$1.xpm\"" sh ${icon}
       DEPENDS ${PROJECT_SOURCE_DIR}/dist/${game}.svg
       VERBATIM)
-    target_sources(${game} PRIVATE ${PROJECT_SOURCE_DIR}/desktop/window_icon.c ${icon}.xpm)
+    target_sources(${game} PRIVATE ${PROJECT_SOURCE_DIR}/desktop/x11/window_icon.c ${icon}.xpm)
     target_include_directories(${game} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
     arcade_window_icons(${game})
     # The window's title is the menu entry's name.

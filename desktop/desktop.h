@@ -1,7 +1,8 @@
 // What every game's window needs on a desktop besides its play: its own
-// name and icon, an orderly end when the display goes away, when the X
-// server reports an error or when a signal asks it to go, and one wording
-// for a failed start.
+// name and icon, its size kept, an orderly end when the display goes away,
+// when the display's server reports an error or when a signal asks it to
+// go, and one wording for a failed start. One interface; each platform
+// implements it in its own folder (x11/, windows/), which the build picks.
 #pragma once
 
 #include <atomic>
@@ -20,20 +21,27 @@ enum class StartFailure {
     BackBuffer,   // create_bitmap
 };
 
-// Call first, before install_allegro. Gives the window the class `program`,
-// its title and icons, makes the loss of the display or an X error end the
-// program with status 1 and one line on stderr naming `program`, and holds
-// SIGTERM, SIGINT and SIGHUP back until setUpWindow. False, after one line
-// on stderr, when the X display cannot be reached: then the caller exits
-// with status 1 without starting the library. Where the library does not
-// draw into X11 windows only the name is kept.
+// Call first, before the library starts. Gives the window the class
+// `program` and its icon, makes the loss of the display or an X error end
+// the program with status 1 and one line on stderr naming `program`, and
+// holds SIGTERM, SIGINT and SIGHUP back until setUpWindow. False, after one
+// line on stderr, when the display cannot be reached: then the caller exits
+// with status 1 without starting the library. Where there is no display to
+// reach only the name is kept.
 bool setUpDesktop(const char *program);
 
-// Call right after set_gfx_mode has opened the window. Sets the close
-// button's callback, sets the window's identity for window managers, and
-// makes SIGTERM, SIGINT and SIGHUP call `requestClose` too: the game ends
-// the way a close does, and main then calls endIfSignalled. `requestClose`
-// runs in a signal handler, so it must only set a lock-free atomic flag.
+// Opens the game's window: set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0,
+// 0), and on Windows, when DirectDraw cannot open it, the library's GDI
+// driver before giving up. Returns set_gfx_mode's result; on Windows a
+// failure's allegro_error gives both drivers' reasons.
+int openGameWindow(int w, int h);
+
+// Call right after openGameWindow has opened the window. Sets the close
+// button's callback, the window's title and identity for window managers,
+// starts keeping the window at the game's size, and makes SIGTERM, SIGINT
+// and SIGHUP call `requestClose` too: the game ends the way a close does,
+// and main then calls endIfSignalled. `requestClose` runs in a signal
+// handler, so it must only set a lock-free atomic flag.
 void setUpWindow(void (*requestClose)());
 static_assert(std::atomic<bool>::is_always_lock_free, "a close flag is set in a signal handler");
 
@@ -43,13 +51,18 @@ static_assert(std::atomic<bool>::is_always_lock_free, "a close flag is set in a 
 // returns.
 void endIfSignalled();
 
-// Writes the one line that says why the start failed: "PROGRAM: WHAT:
-// REASON", the reason being the library's (allegro_error) or a plain one
-// when it gives none, cut to a sensible length.
+// Tells why the start failed, in the one line startFailureLine makes (the
+// reason being the library's allegro_error), where a player reads it: on
+// stderr, and on Windows in a message box too. Returns; the caller then
+// exits with status 1. A display lost meanwhile is told as lost, and ends
+// the program as a loss does once the game runs.
 void reportStartFailure(StartFailure what);
 
-// The line reportStartFailure writes (with its newline), given the
-// library's reason (may be empty).
+// The same on every platform (start_failure.cpp) ------------------------------
+
+// The line reportStartFailure writes (with its newline): "PROGRAM: WHAT:
+// REASON", given the library's reason (may be empty; then a plain one), cut
+// to a sensible length.
 std::string startFailureLine(const char *program, StartFailure what, const char *libraryReason);
 
 // Longest outside value (DISPLAY, the library's reason, the server's) that a
@@ -60,15 +73,3 @@ constexpr unsigned EXCERPT_LIMIT = 120;
 // '?', and anything past `limit` bytes is cut (never inside a UTF-8
 // character) and marked with "...".
 std::string oneLineExcerpt(const char *text, unsigned limit = EXCERPT_LIMIT);
-
-// Opens the game's window: set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0,
-// 0), and on Windows, when DirectDraw cannot open it, the library's GDI
-// driver before giving up. Returns set_gfx_mode's result; on Windows a
-// failure's allegro_error gives both drivers' reasons.
-int openGameWindow(int w, int h);
-
-// Shows the finished one-line start-up failure report `line` in a message
-// box titled `program` on Windows, where a program started from Explorer has
-// no stderr to read. Does nothing elsewhere (the line on stderr is the
-// report there).
-void showStartFailure(const char *program, const char *line);

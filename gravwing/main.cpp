@@ -1,5 +1,4 @@
 // gravwing: start-up, the call of the main loop and the exit.
-#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
@@ -9,36 +8,43 @@
 #include "gravwing_usage.h"
 
 namespace {
-// One line on stderr naming the program and the cause, then exit status 1.
-void fail(StartFailure what) {
+
+constexpr const char *PROGRAM = "gravwing";
+
+// One line naming the game and the step that failed; returns the status
+// the game then ends with.
+int fail(StartFailure what) {
     reportStartFailure(what);
-    exit(1);
+    return EXIT_FAILURE;
 }
+
 }  // namespace
 
 int main(int argc, char **argv) {
     if (auto status = answerCommandLine(argc, argv, GAME_USAGE)) return *status;
-    if (!setUpDesktop("gravwing")) return 1;
-    if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0) fail(StartFailure::Library);
-    if (install_keyboard() != 0) fail(StartFailure::Keyboard);
-    if (install_timer() != 0) fail(StartFailure::Timer);
-    install_mouse();  // without a mouse the game still plays with Space
+    // Start-up, in this order: desktop, library, keyboard, timer, mouse,
+    // random numbers, colour depth, window, back buffer, game timer, world.
+    if (!setUpDesktop(PROGRAM)) return EXIT_FAILURE;
+    if (allegro_init() != 0) return fail(StartFailure::Library);
+    if (install_keyboard() != 0) return fail(StartFailure::Keyboard);
+    if (install_timer() != 0) return fail(StartFailure::Timer);
+    // Not checked: without a mouse the game still plays, firing with Space.
+    install_mouse();
     srand(time(NULL));
     set_color_depth(COLOR_DEPTH);
     // The wells are placed around the window's size: never go on without one.
-    if (openGameWindow(WINDOW_W, WINDOW_H) != 0 || SCREEN_W <= 0 ||
-        SCREEN_H <= 0)
-        fail(StartFailure::Window);
+    if (openGameWindow(WINDOW_W, WINDOW_H) != 0 || SCREEN_W <= 0 || SCREEN_H <= 0)
+        return fail(StartFailure::Window);
     setUpWindow(request_close);
     buffer = create_bitmap(SCREEN_W, SCREEN_H);
-    if (!buffer) fail(StartFailure::BackBuffer);
+    if (!buffer) return fail(StartFailure::BackBuffer);
     clear_to_color(buffer, 0);  // shown until the first tick has drawn a frame
-    if (install_int(Inc_logic, TICK_MS) != 0) fail(StartFailure::GameTimer);
+    if (install_int(Inc_logic, TICK_MS) != 0) return fail(StartFailure::GameTimer);
     InitGame();
 
     while (LoopPass()) {
     }
     endIfSignalled();
-    return 0;
+    return EXIT_SUCCESS;
 }
 END_OF_MAIN()

@@ -7,23 +7,30 @@
 #include "orbitchase.h"
 #include "orbitchase_usage.h"
 
-// 39772 hardware ticks: 30 calls of tick() a second.
-static const long TICK_PERIOD = BPS_TO_TIMER(TICKS_PER_SECOND);
+namespace {
 
-// One line on stderr naming the program and the cause; the caller exits 1.
-static int fail(StartFailure what) {
+constexpr const char *PROGRAM = "orbitchase";
+
+// 39772 hardware ticks: 30 calls of tick() a second.
+const long TICK_PERIOD = BPS_TO_TIMER(TICKS_PER_SECOND);
+
+// One line naming the game and the step that failed; returns the status
+// the game then ends with.
+int fail(StartFailure what) {
     reportStartFailure(what);
-    return 1;
+    return EXIT_FAILURE;
 }
+
+}  // namespace
 
 int main(int argc, char **argv) {
     if (auto status = answerCommandLine(argc, argv, GAME_USAGE)) return *status;
-    // Start-up, in this order: library, window, input, timer, world, pacing.
-    if (!setUpDesktop("orbitchase")) return 1;
+    // Start-up, in this order: desktop, library, colour depth, window,
+    // keyboard, mouse, timer, random numbers, back buffer, world, game timer.
+    if (!setUpDesktop(PROGRAM)) return EXIT_FAILURE;
     if (allegro_init() != 0) return fail(StartFailure::Library);
     set_color_depth(WINDOW_DEPTH);
-    if (openGameWindow(WINDOW_W, WINDOW_H) != 0 || SCREEN_W <= 0 ||
-        SCREEN_H <= 0)
+    if (openGameWindow(WINDOW_W, WINDOW_H) != 0 || SCREEN_W <= 0 || SCREEN_H <= 0)
         return fail(StartFailure::Window);
     setUpWindow(request_close);
     if (install_keyboard() != 0) return fail(StartFailure::Keyboard);
@@ -41,6 +48,6 @@ int main(int argc, char **argv) {
     run_game();
     destroy_bitmap(buffer);
     endIfSignalled();
-    return 0;
+    return EXIT_SUCCESS;
 }
 END_OF_MAIN()

@@ -1,5 +1,4 @@
 // planetshot: start-up, the call of the main loop and the exit.
-#include <cerrno>
 #include <cstdlib>
 
 #include "command_line.h"
@@ -12,27 +11,26 @@ namespace {
 
 constexpr const char *PROGRAM = "planetshot";
 
-// Opens the window at the desktop's depth, installs input and the timer and
-// creates the back buffer. False (after reporting why) when the game cannot
-// run.
-bool init() {
+// One line naming the game and the step that failed; returns the status
+// the game then ends with.
+int fail(StartFailure what) {
+    reportStartFailure(what);
+    return EXIT_FAILURE;
+}
+
+// Start-up, in this order: random numbers, desktop, library, colour depth,
+// window, keyboard, mouse, timer, pace, game timer, back buffer, pointer.
+// EXIT_SUCCESS when the game can run; otherwise the status to end with,
+// after one line saying why.
+int init() {
     initRandom();
-    if (!setUpDesktop(PROGRAM)) return false;
-    if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0) {
-        reportStartFailure(StartFailure::Library);
-        return false;
-    }
+    if (!setUpDesktop(PROGRAM)) return EXIT_FAILURE;
+    if (allegro_init() != 0) return fail(StartFailure::Library);
 
     int depth = desktop_color_depth();
-    if (depth == 0) {
-        reportStartFailure(StartFailure::ColourDepth);
-        return false;
-    }
+    if (depth == 0) return fail(StartFailure::ColourDepth);
     set_color_depth(depth);
-    if (openGameWindow(WINDOW_WIDTH, WINDOW_HEIGHT) != 0) {
-        reportStartFailure(StartFailure::Window);
-        return false;
-    }
+    if (openGameWindow(WINDOW_WIDTH, WINDOW_HEIGHT) != 0) return fail(StartFailure::Window);
     // An 8-bit desktop: a palette so that makecol finds the game's colours.
     if (depth == 8) {
         PALETTE palette;
@@ -41,14 +39,12 @@ bool init() {
     }
     setUpWindow(requestClose);
 
-    install_keyboard();
-    install_mouse();
+    if (install_keyboard() != 0) return fail(StartFailure::Keyboard);
+    // The mouse aims and fires: without it there is no game to play.
+    if (install_mouse() < 0) return fail(StartFailure::Mouse);
     // Without the timer no step would ever be due and the loop would wait
     // for ever.
-    if (install_timer() != 0) {
-        reportStartFailure(StartFailure::Timer);
-        return false;
-    }
+    if (install_timer() != 0) return fail(StartFailure::Timer);
 
     int rate = stepRate(get_refresh_rate());
     dt = 1.0 / rate;
@@ -56,28 +52,26 @@ bool init() {
     timeBeginPeriod(1);
     if (install_int_ex(bumpTicks, BPS_TO_TIMER(rate)) != 0) {
         timeEndPeriod(1);
-        reportStartFailure(StartFailure::GameTimer);
-        return false;
+        return fail(StartFailure::GameTimer);
     }
 
     buffer = create_bitmap(SCREEN_W, SCREEN_H);
     if (buffer == nullptr) {
         timeEndPeriod(1);
-        reportStartFailure(StartFailure::BackBuffer);
-        return false;
+        return fail(StartFailure::BackBuffer);
     }
     // The X server draws the pointer: the library's own arrow, drawn on
     // screen, would be wiped by every frame's copy.
     enable_hardware_cursor();
     show_mouse(screen);
-    return true;
+    return EXIT_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv) {
     if (auto status = answerCommandLine(argc, argv, GAME_USAGE)) return *status;
-    if (!init()) return EXIT_FAILURE;
+    if (int status = init(); status != EXIT_SUCCESS) return status;
 
     bool gameOver = false;
     bool newTarget = false;

@@ -7,19 +7,28 @@
 #include "softland.h"
 #include "softland_usage.h"
 
-// One line on stderr naming the program and the cause; the caller exits 1.
-static int fail(StartFailure what) {
+namespace {
+
+constexpr const char *PROGRAM = "softland";
+
+// One line naming the game and the step that failed; returns the status
+// the game then ends with.
+int fail(StartFailure what) {
     reportStartFailure(what);
-    return 1;
+    return EXIT_FAILURE;
 }
+
+}  // namespace
 
 int main(int argc, char **argv) {
     if (auto status = answerCommandLine(argc, argv, GAME_USAGE)) return *status;
-    if (!setUpDesktop("softland")) return 1;
+    // Start-up, in this order: desktop, library, colour depth, window,
+    // random numbers, timer, game timers, keyboard, back buffer; the craft
+    // is made by the flight loop.
+    if (!setUpDesktop(PROGRAM)) return EXIT_FAILURE;
     if (allegro_init() != 0) return fail(StartFailure::Library);
     set_color_depth(COLOUR_DEPTH);
-    if (openGameWindow(WINDOW_W, WINDOW_H) != 0)
-        return fail(StartFailure::Window);
+    if (openGameWindow(WINDOW_W, WINDOW_H) != 0) return fail(StartFailure::Window);
     setUpWindow(request_close);
     srand(time(NULL));
     if (install_timer() != 0) return fail(StartFailure::Timer);
@@ -35,6 +44,6 @@ int main(int argc, char **argv) {
     // Freed so that leak checkers see a clean exit.
     destroy_bitmap(buffer);
     endIfSignalled();
-    return 0;
+    return EXIT_SUCCESS;
 }
 END_OF_MAIN()

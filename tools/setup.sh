@@ -20,7 +20,8 @@ fi
 [ "$WITH_TESTS" = 1 ] && PACKAGES="$PACKAGES dpkg-dev debhelper lintian appstream appstream-compose xdotool"
 # The desktop tests: window managers and Wayland compositors nested in the
 # tests' Xvfb (with a private session bus), and the tools that drive them.
-[ "$WITH_TESTS" = 1 ] && PACKAGES="$PACKAGES xfwm4 openbox weston xwayland mutter dbus-daemon wmctrl xdotool"
+# kwin-style-breeze gives kwin's windows their title bar.
+[ "$WITH_TESTS" = 1 ] && PACKAGES="$PACKAGES xfwm4 openbox weston xwayland mutter kwin-wayland kwin-style-breeze dbus-daemon wmctrl xdotool"
 PACKAGES="$PACKAGES ${EXTRA_PACKAGES:-}"
 
 source "$ROOT/tools/install-missing.sh"

@@ -76,5 +76,7 @@ void expectOrderlyEndWhenWindowIsEnded(const GameWindow &game, double delay,
 // Starts that fail before any window: a 100 KB DISPLAY, and an X server
 // started with -auth that refuses the game (no cookie, a wrong one). Each
 // ends with status 1 and one short line naming the game; a refusal says
-// "authorisation".
+// "authorisation". And a display that goes away after the game's first
+// connection, before the library's own: status 1 and "NAME: lost the
+// display :N: ...".
 void expectStartFailuresToldInOneLine(const GameWindow &game);

@@ -26,9 +26,11 @@ const double POLL_S = 0.05;
 // The test's own window that takes the focus away from the game.
 const int OTHER_W = 200, OTHER_H = 150;
 // Where the close button's middle lies, left of the window's right edge and
-// above its top, in the title bars the compositors draw.
+// above its top, in the title bars the compositors draw (kwin's with the
+// Breeze decoration).
 const int WESTON_CLOSE_OFFSET = 14;
 const int MUTTER_CLOSE_OFFSET = 19;
+const int KWIN_CLOSE_OFFSET = 18;
 // How far outside the compositor's output the pointer starts a click.
 const int OUTSIDE = 20;
 // How long a window must stay in one place to count as placed.
@@ -272,7 +274,25 @@ void WindowManager::activate(unsigned long window) {
 
 // --- NestedCompositor -------------------------------------------------------
 
-const char *NestedCompositor::name(Kind kind) { return kind == WESTON ? "weston" : "mutter"; }
+const char *NestedCompositor::name(Kind kind) {
+    return kind == WESTON ? "weston" : kind == MUTTER ? "mutter" : "kwin";
+}
+
+namespace {
+
+// Debian's kwin_wayland carries the file capability cap_sys_resource, which
+// a container may refuse to grant ("Operation not permitted", even as
+// root): a copy without it runs. It keeps its name, by which kwin finds its
+// own Qt platform plugin. An empty path when it cannot be made.
+std::string kwinWithoutCapabilities(const std::string &folder) {
+    const std::string copy = folder + "/bin/kwin_wayland";
+    std::error_code error;
+    std::filesystem::create_directories(folder + "/bin", error);
+    if (error || !std::filesystem::copy_file("/usr/bin/kwin_wayland", copy, error)) return "";
+    return chmod(copy.c_str(), 0755) == 0 ? copy : "";
+}
+
+}  // namespace
 
 NestedCompositor::NestedCompositor(XSession &x, Kind kind) : x_(x), kind_(kind) {
     const std::string size = std::to_string(OUTPUT_W) + "x" + std::to_string(OUTPUT_H);
@@ -286,16 +306,27 @@ NestedCompositor::NestedCompositor(XSession &x, Kind kind) : x_(x), kind_(kind) 
                 "--xwayland",      "--use-pixman",
                 "--no-config",     "--socket=arcade-test",
                 "--width=" + std::to_string(OUTPUT_W), "--height=" + std::to_string(OUTPUT_H)};
-    } else {
+    } else if (kind == MUTTER) {
         env.push_back("MUTTER_DEBUG_DUMMY_MODE_SPECS=" + size);
         argv = {"dbus-run-session", "--", "mutter", "--wayland", "--nested",
                 "--wayland-display=arcade-test"};
+    } else {
+        const std::string kwin = kwinWithoutCapabilities(dir_.path());
+        if (kwin.empty()) return;
+        // A home of its own, and its Xwayland's display told at info level.
+        env.push_back("HOME=" + dir_.path());
+        env.push_back("QT_LOGGING_RULES=kwin_xwl.info=true");
+        argv = {"dbus-run-session", "--", kwin, "--x11-display", x.displayName(), "--xwayland",
+                "--socket", "arcade-test", "--no-lockscreen", "--no-global-shortcuts",
+                "--width", std::to_string(OUTPUT_W), "--height", std::to_string(OUTPUT_H)};
     }
     if (!process_.start(argv, env)) return;
 
     // Each announces the display its Xwayland listens on.
-    const std::regex announced(kind == WESTON ? "xserver listening on display (:[0-9]+)"
-                                              : "Using public X11 display (:[0-9]+)");
+    const char *const ANNOUNCEMENTS[] = {"xserver listening on display (:[0-9]+)",
+                                         "Using public X11 display (:[0-9]+)",
+                                         "Xwayland server started on display \"(:[0-9]+)\""};
+    const std::regex announced(ANNOUNCEMENTS[kind]);
     std::smatch m;
     for (double end = now() + START_TIMEOUT; now() < end; sleepSeconds(POLL_S)) {
         std::string log = process_.log();
@@ -413,7 +444,8 @@ void NestedCompositor::clickInto(int px, int py) {
 }
 
 void NestedCompositor::clickCloseButton() {
-    const int offset = kind_ == WESTON ? WESTON_CLOSE_OFFSET : MUTTER_CLOSE_OFFSET;
+    const int OFFSETS[] = {WESTON_CLOSE_OFFSET, MUTTER_CLOSE_OFFSET, KWIN_CLOSE_OFFSET};
+    const int offset = OFFSETS[kind_];
     clickInto(gameW_ - offset, -offset);
 }
 
@@ -422,7 +454,9 @@ void NestedCompositor::kill(int signal) {
     // found it broken.
     if (xwayland_) XCloseDisplay(xwayland_);
     xwayland_ = nullptr;
-    int pid = kind_ == WESTON ? process_.pid() : childNamed(process_.pid(), "mutter");
+    // mutter and kwin run under their session bus.
+    int pid = kind_ == WESTON ? process_.pid()
+                              : childNamed(process_.pid(), kind_ == MUTTER ? "mutter" : "kwin_wayland");
     if (pid > 0) ::kill(pid, signal);
 }
 

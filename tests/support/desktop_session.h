@@ -73,7 +73,7 @@ private:
 // screen, so that the pointer can enter it from outside.
 class NestedCompositor {
 public:
-    enum Kind { WESTON, MUTTER };
+    enum Kind { WESTON, MUTTER, KWIN };
     static const char *name(Kind kind);
     static const int OUTPUT_W = 900, OUTPUT_H = 700;
     // Starts it and waits until its Xwayland takes connections.

@@ -4,9 +4,13 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <csignal>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -77,6 +81,63 @@ bool hasState(Display *d, Window win, const char *state) {
     }
     return found;
 }
+
+// As a desktop that opens every window fullscreen: puts
+// _NET_WM_STATE_FULLSCREEN on each top-level window created from now on,
+// before it is mapped, and records the largest size each then takes.
+class FullscreenFromTheStart {
+public:
+    explicit FullscreenFromTheStart(const std::string &display)
+        : d_(XOpenDisplay(display.c_str())) {
+        if (!d_) return;
+        // A window may be gone before its state is set: no matter.
+        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+        XSelectInput(d_, DefaultRootWindow(d_), SubstructureNotifyMask);
+        XSync(d_, False);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~FullscreenFromTheStart() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (d_) XCloseDisplay(d_);
+    }
+    bool ok() const { return d_ != nullptr; }
+    // The largest width `window` took (0 when it was never seen).
+    int largestWidth(unsigned long window) {
+        std::lock_guard<std::mutex> hold(lock_);
+        return largest_[window];
+    }
+
+private:
+    void run() {
+        const Atom state = XInternAtom(d_, "_NET_WM_STATE", False);
+        const Atom fullscreen = XInternAtom(d_, "_NET_WM_STATE_FULLSCREEN", False);
+        while (!stop_) {
+            while (XPending(d_)) {
+                XEvent ev;
+                XNextEvent(d_, &ev);
+                std::lock_guard<std::mutex> hold(lock_);
+                if (ev.type == CreateNotify && !ev.xcreatewindow.override_redirect) {
+                    const Window w = ev.xcreatewindow.window;
+                    XChangeProperty(d_, w, state, XA_ATOM, 32, PropModeReplace,
+                                    reinterpret_cast<const unsigned char *>(&fullscreen), 1);
+                    XSelectInput(d_, w, StructureNotifyMask);
+                    largest_[w] = ev.xcreatewindow.width;
+                } else if (ev.type == ConfigureNotify) {
+                    int &w = largest_[ev.xconfigure.window];
+                    w = std::max(w, ev.xconfigure.width);
+                }
+            }
+            sleepSeconds(0.005);
+        }
+    }
+
+    Display *d_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::mutex lock_;
+    std::map<unsigned long, int> largest_;
+};
 
 // Starts the game on Xwayland under a compositor of `kind` in `x`; null
 // (the test failed) when it does not show.
@@ -166,6 +227,37 @@ void expectTheWindowKeepsTheGameSize(WindowManager::Kind kind, const GameWindow 
         EXPECT_GT(drawnPixels(x.grab(0, 0, game.w, game.h)), MIN_DRAWN);
         EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, END_TIMEOUT), 0) << x.stderrText();
     }
+}
+
+void expectTheWindowKeepsTheGameSizeFromTheStart(WindowManager::Kind kind,
+                                                  const GameWindow &game) {
+    XSession x;
+    auto wm = std::make_unique<WindowManager>(x, kind);
+    ASSERT_TRUE(wm->ok()) << WindowManager::name(kind) << " did not start: " << wm->log();
+    FullscreenFromTheStart fullscreen(x.displayName());
+    ASSERT_TRUE(fullscreen.ok());
+    startOnDesktop(x, game);
+    if (::testing::Test::HasFatalFailure()) return;
+    const unsigned long id = x.windowId();
+    ASSERT_NE(id, 0u);
+    Display *d = XOpenDisplay(x.displayName().c_str());
+    ASSERT_NE(d, nullptr);
+    XWindowAttributes a = {};
+    bool back = false;
+    for (double end = now() + MANAGER_TIME; now() < end && !back; sleepSeconds(0.05))
+        back = XGetWindowAttributes(d, id, &a) && a.width == game.w && a.height == game.h;
+    EXPECT_TRUE(back) << "the window is " << a.width << "x" << a.height;
+    if (fullscreen.largestWidth(id) > game.w) {
+        EXPECT_FALSE(hasState(d, id, "_NET_WM_STATE_FULLSCREEN"));
+    }
+    XCloseDisplay(d);
+    // xfwm4 does open the window fullscreen; the game then takes it back.
+    if (kind == WindowManager::XFWM4) {
+        EXPECT_GT(fullscreen.largestWidth(id), game.w)
+            << "the manager never made the window fullscreen";
+    }
+    EXPECT_GT(drawnPixels(x.grab(0, 0, game.w, game.h)), MIN_DRAWN);
+    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, END_TIMEOUT), 0) << x.stderrText();
 }
 
 void expectMinimiseAndRestoreShowThePicture(WindowManager::Kind kind, const GameWindow &game) {

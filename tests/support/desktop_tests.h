@@ -14,6 +14,10 @@ void expectCloseThroughTheManagerEndsWithZero(WindowManager::Kind kind, const Ga
 // Made fullscreen or maximised through the manager, the window comes back
 // to the game's size, its state cleared, and shows the picture.
 void expectTheWindowKeepsTheGameSize(WindowManager::Kind kind, const GameWindow &game);
+// Made fullscreen before it shows (its state set before it is mapped), the
+// window comes back to the game's size once the game runs.
+void expectTheWindowKeepsTheGameSizeFromTheStart(WindowManager::Kind kind,
+                                                  const GameWindow &game);
 // Minimised and restored, the window shows the picture again, and ESC
 // still ends the game with status 0.
 void expectMinimiseAndRestoreShowThePicture(WindowManager::Kind kind, const GameWindow &game);
@@ -48,6 +52,9 @@ std::string desktopName(const ::testing::TestParamInfo<NestedCompositor::Kind> &
     TEST_P(WindowManagers, FullscreenOrMaximisedKeepsTheGameSize) {                               \
         expectTheWindowKeepsTheGameSize(GetParam(), game);                                        \
     }                                                                                             \
+    TEST_P(WindowManagers, FullscreenFromTheStartIsTakenBack) {                                   \
+        expectTheWindowKeepsTheGameSizeFromTheStart(GetParam(), game);                            \
+    }                                                                                             \
     TEST_P(WindowManagers, MinimiseAndRestoreShowThePictureAgain) {                               \
         expectMinimiseAndRestoreShowThePicture(GetParam(), game);                                 \
     }                                                                                             \
@@ -65,5 +72,6 @@ std::string desktopName(const ::testing::TestParamInfo<NestedCompositor::Kind> &
         expectOrderlyEndWhenTheCompositorIsKilled(GetParam(), game, 6);                           \
     }                                                                                             \
     INSTANTIATE_TEST_SUITE_P(Desktop, Compositors,                                                \
-                             ::testing::Values(NestedCompositor::WESTON, NestedCompositor::MUTTER), \
+                             ::testing::Values(NestedCompositor::WESTON, NestedCompositor::MUTTER,   \
+                                               NestedCompositor::KWIN),                           \
                              [](const auto &info) { return desktopName(info); })

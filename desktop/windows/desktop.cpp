@@ -1,0 +1,56 @@
+// The desktop on Windows: no X display to probe, and the console's signals
+// do not reach a windowed program; a failed start is also shown in a
+// message box, and the window opens through GDI where DirectDraw cannot.
+#include "desktop.h"
+
+#include <allegro.h>
+#include <winalleg.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string programName;
+
+// UTF-8 (the reports' encoding) as Windows' UTF-16.
+std::wstring wide(const char *text) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    if (n <= 0) return std::wstring();
+    std::wstring out(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, &out[0], n);
+    out.resize(n - 1);
+    return out;
+}
+
+}  // namespace
+
+bool setUpDesktop(const char *program) {
+    programName = program;
+    return true;
+}
+
+int openGameWindow(int w, int h) {
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0, 0) == 0) return 0;
+    std::string directDraw = allegro_error;
+    if (set_gfx_mode(GFX_GDI, w, h, 0, 0) == 0) return 0;
+    std::string reasons = "DirectDraw: " + directDraw + "; GDI: " + allegro_error;
+    ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, reasons.c_str());
+    return -1;
+}
+
+void setUpWindow(void (*requestClose)()) { set_close_button_callback(requestClose); }
+
+// On stderr, and in Windows' own message box, where a program started from
+// Explorer has no stderr to read (allegro_message shows nothing once the
+// library itself has failed to start).
+void reportStartFailure(StartFailure what) {
+    std::string line = startFailureLine(programName.c_str(), what, allegro_error);
+    fputs(line.c_str(), stderr);
+    fflush(stderr);
+    line.pop_back();  // the newline
+    std::wstring title = wide(programName.c_str()), text = wide(line.c_str());
+    MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+void endIfSignalled() {}

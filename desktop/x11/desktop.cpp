@@ -1,0 +1,195 @@
+// The desktop on X11: the calls of main, reaching the display, and the
+// window's identity for window managers.
+#include "desktop.h"
+
+#include "x11.h"
+
+#include <allegro.h>
+#include <xalleg.h>
+#include <X11/Xatom.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <pthread.h>
+#include <unistd.h>
+
+// The library's icon data for the windows it opens (XPM).
+extern "C" void *allegro_icon;
+// The game's icon, drawn from its SVG when the game was built: as XPM data,
+// and as _NET_WM_ICON's cardinals (width, height, ARGB pixels; one size
+// after another), with the menu entry's name as the window's title.
+extern "C" char **window_icon;
+extern "C" const unsigned long net_wm_icon[];
+extern "C" const unsigned long net_wm_icon_length;
+extern "C" const char window_title[];
+
+namespace {
+
+//----------------------------------------------------------------------------
+// Reaching the display
+//----------------------------------------------------------------------------
+
+// Most of the server's reason kept when it refuses a connection.
+const size_t REFUSAL_TEXT_SIZE = 1024;
+
+// Words by which a server's refusal is about authorisation ("Authorization
+// required...", "Invalid MIT-MAGIC-COOKIE-1 key", "Client is not
+// authorized...").
+const char *const AUTHORISATION_WORDS[] = {"uthoriz", "uthoris", "COOKIE", "cookie"};
+
+bool aboutAuthorisation(const std::string &text) {
+    for (const char *word : AUTHORISATION_WORDS)
+        if (text.find(word) != std::string::npos) return true;
+    return false;
+}
+
+//----------------------------------------------------------------------------
+// The window's identity for window managers
+//----------------------------------------------------------------------------
+
+const int CARDINAL_FORMAT = 32;
+const int TEXT_FORMAT = 8;
+
+// _NET_WM_PID with WM_CLIENT_MACHINE (so that a window manager can offer to
+// end a hung game), _NET_WM_NAME in UTF-8 and _NET_WM_ICON, which some
+// managers and compositors read instead of the pixmap icon.
+void setIdentity() {
+    // The library draws into a child of the window the manager sees.
+    Display *display = _xwin.display;
+    Window window = _xwin.wm_window ? _xwin.wm_window : _xwin.window;
+    char host[HOST_NAME_MAX + 1] = "";
+    gethostname(host, sizeof host - 1);
+    const long pid = getpid();
+    XLOCK();
+    x11::learnExtensions(display);
+    XTextProperty machine;
+    machine.value = reinterpret_cast<unsigned char *>(host);
+    machine.encoding = XA_STRING;
+    machine.format = TEXT_FORMAT;
+    machine.nitems = strlen(host);
+    XSetWMClientMachine(display, window, &machine);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL,
+                    CARDINAL_FORMAT, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&pid), 1);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                    XInternAtom(display, "UTF8_STRING", False), TEXT_FORMAT, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(window_title),
+                    int(strlen(window_title)));
+    // Format 32 properties are handed to Xlib as longs, whatever their size.
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL,
+                    CARDINAL_FORMAT, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(net_wm_icon),
+                    int(net_wm_icon_length));
+    XFlush(display);
+    XUNLOCK();
+}
+
+}  // namespace
+
+// Opens the display (and closes it again) before the library does, so that
+// a failure is told in one line: the reason is empty when it opens. Xlib
+// writes a server's refusal ("Authorization required, ...") straight to
+// stderr, so stderr goes to a scratch file meanwhile and the server's words
+// become part of our line.
+std::string x11::probeDisplay() {
+    const char *name = getenv("DISPLAY");
+    if (name == nullptr || name[0] == '\0') return "no display found (DISPLAY is not set)";
+
+    fflush(stderr);
+    FILE *caught = tmpfile();
+    int saved = caught ? dup(STDERR_FILENO) : -1;
+    if (saved >= 0) dup2(fileno(caught), STDERR_FILENO);
+    Display *display = XOpenDisplay(nullptr);
+    if (saved >= 0) {
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
+    std::string said;
+    if (caught) {
+        char text[REFUSAL_TEXT_SIZE] = "";
+        rewind(caught);
+        size_t n = fread(text, 1, sizeof text - 1, caught);
+        said.assign(text, n);
+        fclose(caught);
+    }
+    if (display) {
+        XCloseDisplay(display);
+        return "";
+    }
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' '))
+        said.pop_back();
+    const std::string where = oneLineExcerpt(name);
+    if (said.empty()) return "cannot open the display " + where;
+    if (aboutAuthorisation(said))
+        return "the X server at " + where + " refused the authorisation (" +
+               oneLineExcerpt(said.c_str()) + "); check XAUTHORITY";
+    return "the X server at " + where + " refused the connection (" +
+           oneLineExcerpt(said.c_str()) + ")";
+}
+
+//----------------------------------------------------------------------------
+// The calls of main
+//----------------------------------------------------------------------------
+
+bool setUpDesktop(const char *program) {
+    x11::program = program;
+    x11::holdEndSignals();
+    std::string problem = x11::probeDisplay();
+    if (!problem.empty()) {
+        fputs((x11::program + ": cannot start: " + problem + "\n").c_str(), stderr);
+        fflush(stderr);
+        return false;
+    }
+    x11::catchEnds();
+    xwin_set_window_name(program, program);
+    allegro_icon = window_icon;
+    return true;
+}
+
+int openGameWindow(int w, int h) { return set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0, 0); }
+
+void setUpWindow(void (*requestClose)()) {
+    // Ours again, should opening the window have put others in their place.
+    x11::catchEnds();
+    set_close_button_callback(requestClose);
+    set_window_title(window_title);
+    setIdentity();
+    // Started while the end signals are held, so that no watch ever takes
+    // one.
+    x11::startWatches();
+    x11::takeEndSignals(requestClose);
+}
+
+// A display that went away after the probe fails the library's start with
+// no reason of its own (its connection is refused), or a later step: told
+// as the lost display it is, and ended at once, as the loss is once the
+// game runs (the exit handlers would meet the closed connection).
+void reportStartFailure(StartFailure what) {
+    if (!x11::probeDisplay().empty()) {
+        const char *name = getenv("DISPLAY");
+        x11::endWithLine(x11::lostDisplayLine(name ? name : ""));
+    }
+    fputs(startFailureLine(x11::program.c_str(), what, allegro_error).c_str(), stderr);
+    fflush(stderr);
+}
+
+void endIfSignalled() {
+    const int signal = x11::endSignal();
+    if (signal == 0) return;
+    // What the exit handlers would have done (the watches stop first), then
+    // the signal's own end.
+    allegro_exit();
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_DFL;
+    sigaction(signal, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal);
+    _exit(128 + signal);  // not reached: the default action ends the process
+}

@@ -1,0 +1,47 @@
+// What the X11 files of the desktop share with one another.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <string>
+
+namespace x11 {
+
+// The game's name, as setUpDesktop was given it: the window's class and the
+// first word of every line the game writes.
+extern std::string program;
+
+// Ends from outside (ends.cpp) ----------------------------------------------
+
+// Makes the display's loss and X errors end the game with one line.
+void catchEnds();
+// Holds SIGTERM, SIGINT and SIGHUP back (before the library starts its
+// threads); takeEndSignals makes them call `requestClose` and lets them in.
+void holdEndSignals();
+void takeEndSignals(void (*requestClose)());
+// The signal that asked the game to end, 0 while none has.
+int endSignal();
+// Reads the server's extensions, so that an error handler can name an
+// extension's request without asking the server.
+void learnExtensions(Display *display);
+// Ends the process with status 1 after `line` on stderr, unless another
+// thread already ends it (then waits for that end).
+[[noreturn]] void endWithLine(const std::string &line);
+// The line told when the display went away.
+std::string lostDisplayLine(const char *displayName);
+
+// Reaching the display (desktop.cpp) ----------------------------------------
+
+// Empty when the display opens; otherwise why it does not.
+std::string probeDisplay();
+
+// The watches on the open window (watches.cpp) -------------------------------
+
+// Starts both watches on the window set_gfx_mode opened; the library's
+// shut-down stops them before it closes its display.
+void startWatches();
+// Whether `display` is the size watch's own connection: what it meets
+// there is not the game's end.
+bool isWatchConnection(Display *display);
+
+}  // namespace x11
