@@ -1,0 +1,79 @@
+// What the web tests share: the built folder served by a plain static
+// server on 127.0.0.1 (a free port, no special headers), and a real browser
+// (Debian's Chromium, headless, with a fresh profile) opening a game's page.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+export const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic',
+  '--no-first-run', '--disable-background-networking', '--disable-component-update',
+  '--disable-sync'];
+
+// Waits for predicate() to be true, polling; fails with `what` after
+// `seconds`.
+export async function waitFor(what, seconds, predicate, pollMs = 20) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const value = await predicate();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out after ${seconds} s waiting for ${what}`);
+    await new Promise(r => setTimeout(r, pollMs));
+  }
+}
+
+// python3 -m http.server on port 0 prints the port it took.
+export async function serve(dir) {
+  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
+    '--directory', dir], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let said = '';
+  server.stdout.on('data', d => { said += d; });
+  server.stderr.on('data', () => {});
+  const port = await waitFor('the server to print its port', 20, () => {
+    const m = /port (\d+)/.exec(said);
+    return m && Number(m[1]);
+  });
+  return { url: `http://127.0.0.1:${port}/`, stop: () => server.kill('SIGTERM'), process: server };
+}
+
+export async function launch(browser = 'chromium') {
+  const profile = mkdtempSync(join(tmpdir(), 'arcade-web-'));
+  let b;
+  if (browser === 'firefox') {
+    b = await puppeteer.launch({ browser: 'firefox', executablePath: '/usr/bin/firefox-esr',
+      headless: true, userDataDir: profile, protocol: 'webDriverBiDi' });
+  } else {
+    b = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true,
+      args: [...CHROMIUM_ARGS, `--user-data-dir=${profile}`] });
+  }
+  return { browser: b, close: async () => { await b.close(); rmSync(profile, { recursive: true, force: true }); } };
+}
+
+// Opens a game's page and waits for the game's first picture. Console
+// errors and page errors are kept in `problems`.
+export async function openGame(browser, url, game, width = 1200, height = 900) {
+  const page = await browser.newPage();
+  await page.setViewport({ width, height });
+  const problems = [];
+  page.on('console', m => { if (m.type() === 'error') problems.push(m.text()); });
+  page.on('pageerror', e => problems.push(String(e)));
+  const opened = Date.now();
+  await page.goto(url + game + '.html');
+  // The first visit reloads the page once (the service worker taking it
+  // over): an evaluation cut short by that counts as not yet.
+  await waitFor(`${game}'s first frame`, 30, () =>
+    page.evaluate(() => window.crossOriginIsolated && typeof AllegroWeb !== 'undefined' &&
+      AllegroWeb.stats.firstFrame >= 0).catch(() => false), 20);
+  return { page, problems, openedAt: opened };
+}
+
+// The canvas's pixels in the game's own coordinates: {w, h, at(x, y) -> [r, g, b]}.
+export async function grab(page) {
+  const { w, h, data } = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    return { w: c.width, h: c.height, data: Array.from(d) };
+  });
+  return { w, h, at: (x, y) => data.slice((y * w + x) * 4, (y * w + x) * 4 + 3) };
+}
