@@ -29,6 +29,14 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Unsupported screen size"));
       return NULL;
    }
+   /* The pixel layouts the page reads: 0xXXRRGGBB and RGB 565. */
+   _rgb_r_shift_32 = 16;
+   _rgb_g_shift_32 = 8;
+   _rgb_b_shift_32 = 0;
+   _rgb_a_shift_32 = 24;
+   _rgb_r_shift_16 = 11;
+   _rgb_g_shift_16 = 5;
+   _rgb_b_shift_16 = 0;
    pitch = w * BYTES_PER_PIXEL(color_depth);
    screen_memory = calloc((size_t)pitch, (size_t)h);
    if (!screen_memory) {
