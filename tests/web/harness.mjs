@@ -68,12 +68,25 @@ export async function openGame(browser, url, game, width = 1200, height = 900) {
   return { page, problems, openedAt: opened };
 }
 
-// The canvas's pixels in the game's own coordinates: {w, h, at(x, y) -> [r, g, b]}.
-export async function grab(page) {
-  const { w, h, data } = await page.evaluate(() => {
+// The canvas's pixels in the game's own coordinates, of the whole screen or
+// of the box [x0, y0, x1, y1]: {w, h, at(x, y) -> [r, g, b]}, x and y in
+// the screen's coordinates. Small boxes keep the page's thread free for the
+// game's frames.
+export async function grab(page, box = null) {
+  const { x0, y0, w, h, W, H, data } = await page.evaluate(box => {
     const c = document.getElementById('screen');
-    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    return { w: c.width, h: c.height, data: Array.from(d) };
-  });
-  return { w, h, at: (x, y) => data.slice((y * w + x) * 4, (y * w + x) * 4 + 3) };
+    const [x0, y0, x1, y1] = box || [0, 0, c.width - 1, c.height - 1];
+    const d = c.getContext('2d').getImageData(x0, y0, x1 - x0 + 1, y1 - y0 + 1).data;
+    let text = '';
+    for (let i = 0; i < d.length; i += 4) text += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+    return { x0, y0, w: x1 - x0 + 1, h: y1 - y0 + 1, W: c.width, H: c.height, data: btoa(text) };
+  }, box);
+  const bytes = Buffer.from(data, 'base64');
+  return {
+    w: W, h: H,
+    at: (x, y) => {
+      const i = ((y - y0) * w + (x - x0)) * 3;
+      return x < x0 || y < y0 || x >= x0 + w || y >= y0 + h ? [0, 0, 0] : [bytes[i], bytes[i + 1], bytes[i + 2]];
+    },
+  };
 }

@@ -22,7 +22,8 @@ var AllegroWeb = (function () {
   let lastSum = -1;
   // What the tests and the page read: when the first picture and the last
   // change of it were shown (performance.now()), and how many were shown.
-  const stats = { firstFrame: -1, lastChange: -1, frames: 0, ended: false };
+  // endedAt: when the game closed its screen.
+  const stats = { firstFrame: -1, lastChange: -1, frames: 0, ended: false, endedAt: -1 };
 
   function push(what, a, b, c) {
     if (!events) return;
@@ -173,8 +174,13 @@ var AllegroWeb = (function () {
     },
     // The screen is about to go: its last picture stays on the canvas.
     screenClosed() {
+      if (stats.endedAt < 0) stats.endedAt = performance.now();
       if (source) copy();
       source = null;
+    },
+    // Events not yet read by the library's input thread.
+    pending() {
+      return events ? (Atomics.load(events, headIndex) - Atomics.load(events, tailIndex) + queueSize) % queueSize : -1;
     },
     pointer(shown) { canvas.style.cursor = shown ? 'default' : 'none'; },
     keys(table) {
@@ -189,6 +195,8 @@ var AllegroWeb = (function () {
       queueBase = address / 4; queueSize = size; headIndex = head / 4; tailIndex = tail / 4;
     },
     // From the page once the program has ended.
-    end() { stats.ended = true; if (source) copy(); source = null; },
+    end() {
+      if (stats.endedAt < 0) stats.endedAt = performance.now();
+      stats.ended = true; if (source) copy(); source = null; },
   };
 })();

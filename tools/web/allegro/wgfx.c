@@ -89,6 +89,13 @@ static void web_hide_mouse(void)
    MAIN_THREAD_ASYNC_EM_ASM({ AllegroWeb.pointer(false); });
 }
 
+/* The browser moves its pointer itself; the library asks all the same. */
+static void web_move_mouse(int x, int y)
+{
+   (void)x;
+   (void)y;
+}
+
 GFX_DRIVER gfx_web = {
    GFX_WEB,
    empty_string,
@@ -105,7 +112,7 @@ GFX_DRIVER gfx_web = {
    web_set_mouse_sprite,
    web_show_mouse,
    web_hide_mouse,
-   NULL,                         /* move_mouse */
+   web_move_mouse,
    NULL,                         /* drawing_mode */
    NULL, NULL,                   /* save/restore_video_state */
    NULL,                         /* set_blender_mode */
