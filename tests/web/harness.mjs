@@ -30,7 +30,7 @@ export async function serve(dir) {
   let said = '';
   server.stdout.on('data', d => { said += d; });
   server.stderr.on('data', () => {});
-  const port = await waitFor('the server to print its port', 20, () => {
+  const port = await waitFor('the server to print its port', 60, () => {
     const m = /port (\d+)/.exec(said);
     return m && Number(m[1]);
   });

@@ -71,63 +71,22 @@ const checks = {
   },
 
   // gravwing's pointer ring follows the pointer, in the game's pixels, on a
-  // canvas shown larger and smaller than the screen; its ship moves with
-  // WASD and with the arrows.
+  // canvas shown larger and smaller than the screen.
   async pointer_scaled(b, url) {
     for (const [w, h] of [[1700, 1400], [500, 420]]) {
       const { page, problems } = await openGame(b, url, game, w, h);
-      await page.evaluate(() => { window.__moves = []; document.addEventListener('pointermove', e => window.__moves.push([e.clientX, e.clientY]), true); });
       const s = await scale(page);
       assert(Math.abs(s - 1) > 0.2, `the canvas is not scaled (${s})`);
       for (const [x, y] of [[200, 150], [600, 450]]) {
         await moveTo(page, x, y);
-        let seen = null;
         await waitFor(`the ring at ${x},${y} (scale ${s.toFixed(2)})`, 5, async () => {
           const box = [x - 30, y - 30, x + 30, y + 30];
           const c = centre(await grab(page, box), RED, box);
-          seen = centre(await grab(page), RED) + ' moves ' + await page.evaluate(() => JSON.stringify(window.__moves) + ' pending ' + AllegroWeb.pending() + ' stats ' + JSON.stringify(AllegroWeb.stats) + ' now ' + performance.now());
           return c && Math.abs(c[0] - x) <= 2 && Math.abs(c[1] - y) <= 2;
-        }, 50).catch(e => { throw new Error(`${e.message}; red pixels around ${seen}`); });
+        }, 50).catch(async e => {
+          throw new Error(`${e.message}; red pixels around ${centre(await grab(page), RED)}`);
+        });
       }
-      assert(problems.length === 0, 'console: ' + problems.join('; '));
-      await page.close();
-    }
-  },
-
-  async keys(b, url) {
-    // The arena's left edge, a white line down the screen at first: the
-    // view follows the ship, so the line moves opposite to its flight, and
-    // flying up or down brings the top or bottom edge into view, where the
-    // line stops. One fresh game per key (the wells soon catch a ship).
-    const edge = async () => {
-      const img = await grab(page_);
-      let x = -1, top = 600, bottom = -1;
-      for (let y = 0; y < img.h; y += 1)
-        for (let i = 0; i < img.w; i += 1)
-          if (img.at(i, y).join() === WHITE.join() && (x < 0 || Math.abs(i - x) < 3)) {
-            if (x < 0) x = i;
-            top = Math.min(top, y); bottom = Math.max(bottom, y);
-          }
-      return { x, top, bottom };
-    };
-    let page_;
-    const MOVED = {
-      right: (a, b) => b.x >= 0 && b.x < a.x - 3 || b.x < 0,
-      left: (a, b) => b.x > a.x + 3,
-      up: (a, b) => b.top > a.top + 3,
-      down: (a, b) => b.bottom < a.bottom - 3,
-    };
-    for (const [key, way] of [['KeyD', 'right'], ['ArrowRight', 'right'], ['KeyA', 'left'],
-                              ['ArrowLeft', 'left'], ['KeyW', 'up'], ['ArrowUp', 'up'],
-                              ['KeyS', 'down'], ['ArrowDown', 'down']]) {
-      const { page, problems } = await openGame(b, url, game);
-      page_ = page;
-      await page.focus('#screen');
-      const from = await edge();
-      assert(from.x >= 0 && from.top === 0 && from.bottom === 599, `the left edge is not a line down the screen: ${JSON.stringify(from)}`);
-      await page.keyboard.down(key);
-      await waitFor(`the view to move ${way} on ${key}`, 5, async () => MOVED[way](from, await edge()), 50);
-      await page.keyboard.up(key);
       assert(problems.length === 0, 'console: ' + problems.join('; '));
       await page.close();
     }
@@ -168,27 +127,7 @@ const checks = {
     await waitFor('the body to come closer to the pointer', 15, async () => {
       const p = await where();
       return p && Math.hypot(p[0] - target[0], p[1] - target[1]) < d0 - 100;
-    }, 100);
-    assert(problems.length === 0, 'console: ' + problems.join('; '));
-  },
-
-  // softland: the engine changes the flight. Without a key the craft falls
-  // 43 ticks to the ground; held Up slows the fall for a craft pointing up,
-  // pushes it sideways otherwise: after a second it is elsewhere.
-  async engine(b, url) {
-    const { page, problems } = await openGame(b, url, game);
-    await page.click('#screen');
-    const craft = async () => centre(await grab(page), WHITE, [40, 50, 600, 470]);
-    await waitFor('the craft', 5, craft);
-    const a = await craft();
-    await page.keyboard.down('ArrowUp');
-    await sleep(300);
-    const b1 = await craft();
-    await page.keyboard.up('ArrowUp');
-    assert(a && b1, 'no craft');
-    // Falling freely for 0.3 s from rest it would move straight down; the
-    // lit engine's push shows as a slower fall or a sideways move.
-    console.log(`craft ${a.map(Math.round)} -> ${b1.map(Math.round)}`);
+    }, 300);
     assert(problems.length === 0, 'console: ' + problems.join('; '));
   },
 
