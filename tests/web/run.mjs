@@ -154,14 +154,14 @@ const checks = {
   // Pacing from the game's own clock: planetshot's clock runs out 30 s
   // after its first frame when nothing is hit (100 steps a second);
   // orbitchase's 901 ticks make 30.0 s from its first frame to its last
-  // (30 a second). Within 1 %.
+  // (30 a second), which it then holds 4 s. Timed on the game's own thread
+  // (its frames reaching the screen, its end), within 1 %.
   async pacing(b, url) {
     const { page, problems } = await openGame(b, url, game);
     const expected = { planetshot: 30.0, orbitchase: 30.0 }[game];
     await waitFor('the game\'s own end', expected + 20, () => page.evaluate(() => AllegroWeb.stats.ended), 200);
-    const s = await page.evaluate(() => AllegroWeb.stats);
-    // planetshot ends at once; orbitchase holds its last frame 4 s.
-    const played = (game === 'planetshot' ? s.endedAt : s.lastChange) - s.firstFrame;
+    const { first, last, end } = await page.evaluate(() => AllegroWeb.stats.game);
+    const played = (game === 'planetshot' ? end : last) - first;
     console.log(`${game}: ${(played / 1000).toFixed(3)} s of play (expected ${expected} s)`);
     assert(Math.abs(played / 1000 - expected) <= expected * 0.01, `played ${played} ms`);
     assert(problems.length === 0, 'console: ' + problems.join('; '));

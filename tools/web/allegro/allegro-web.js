@@ -22,8 +22,10 @@ var AllegroWeb = (function () {
   let lastSum = -1;
   // What the tests and the page read: when the first picture and the last
   // change of it were shown (performance.now()), and how many were shown.
-  // endedAt: when the game closed its screen.
-  const stats = { firstFrame: -1, lastChange: -1, frames: 0, ended: false, endedAt: -1 };
+  // endedAt: when the game closed its screen. game: the times (ms, on the
+  // game's own thread) of its first and last frames and of its end, and how
+  // many frames it drew, told when its screen closes.
+  const stats = { firstFrame: -1, lastChange: -1, frames: 0, ended: false, endedAt: -1, game: null };
 
   function push(what, a, b, c) {
     if (!events) return;
@@ -173,7 +175,8 @@ var AllegroWeb = (function () {
       canvas.dispatchEvent(new Event('allegro-screen'));
     },
     // The screen is about to go: its last picture stays on the canvas.
-    screenClosed() {
+    screenClosed(first, last, end, frames) {
+      stats.game = { first, last, end, frames };
       if (stats.endedAt < 0) stats.endedAt = performance.now();
       if (source) copy();
       source = null;

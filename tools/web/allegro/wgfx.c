@@ -11,6 +11,24 @@
 
 static void *screen_memory;
 
+/* When the game's frames reached the screen, on the game's own thread (its
+ * clock, which a busy page does not delay): the first, the last, and how
+ * many. The page gets them when the screen closes (AllegroWeb.stats.game). */
+static double first_frame = -1, last_frame = -1;
+static int frames;
+static void (*memory_blit)(BITMAP *source, BITMAP *dest, int source_x, int source_y,
+                           int dest_x, int dest_y, int width, int height);
+
+static void web_blit_from_memory(BITMAP *source, BITMAP *dest, int source_x, int source_y,
+                                 int dest_x, int dest_y, int width, int height)
+{
+   memory_blit(source, dest, source_x, source_y, dest_x, dest_y, width, height);
+   last_frame = emscripten_get_now();
+   if (first_frame < 0)
+      first_frame = last_frame;
+   frames++;
+}
+
 static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
 {
    BITMAP *b;
@@ -50,6 +68,10 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
       return NULL;
    }
+   memory_blit = b->vtable->blit_from_memory;
+   b->vtable->blit_from_memory = web_blit_from_memory;
+   first_frame = last_frame = -1;
+   frames = 0;
    gfx_web.w = w;
    gfx_web.h = h;
    gfx_web.vid_mem = (long)pitch * h;
@@ -62,7 +84,8 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
 static void web_gfx_exit(BITMAP *b)
 {
    (void)b;
-   MAIN_THREAD_EM_ASM({ AllegroWeb.screenClosed(); });
+   MAIN_THREAD_EM_ASM({ AllegroWeb.screenClosed($0, $1, $2, $3); },
+                      first_frame, last_frame, emscripten_get_now(), frames);
    free(screen_memory);
    screen_memory = NULL;
 }
