@@ -102,15 +102,17 @@ const checks = {
     await waitFor('the gun to point up', 5, async () => { const c = await gun(); return c && c[1] < 295; });
     await moveTo(page, 700, 300);
     await waitFor('the gun to point right', 5, async () => { const c = await gun(); return c && c[0] > 405; });
+    // Half a charge (a full one takes about 0.7 s): a shot slow enough to
+    // be seen on its way.
     await page.mouse.down();
-    await sleep(800);  // a full charge takes about 0.7 s
+    await sleep(350);
     await page.mouse.up();
     // The shot: a white dot away from the gun, to its right.
     await waitFor('a shot to leave the gun', 5, async () => {
-      const box = [480, 250, 799, 350];
+      const box = [470, 150, 799, 450];
       const c = centre(await grab(page, box), WHITE, box);
       return c !== null;
-    }, 30);
+    }, 10);
     assert(problems.length === 0, 'console: ' + problems.join('; '));
   },
 
