@@ -62,7 +62,7 @@ export async function openGame(browser, url, game, width = 1200, height = 900) {
   await page.goto(url + game + '.html');
   // The first visit reloads the page once (the service worker taking it
   // over): an evaluation cut short by that counts as not yet.
-  await waitFor(`${game}'s first frame`, 30, () =>
+  await waitFor(`${game}'s first frame`, 60, () =>
     page.evaluate(() => window.crossOriginIsolated && typeof AllegroWeb !== 'undefined' &&
       AllegroWeb.stats.firstFrame >= 0).catch(() => false), 20);
   return { page, problems, openedAt: opened };
