@@ -15,7 +15,9 @@
 # The desktop's icons are rendered from dist/GAME.svg at build time, and so
 # is each Windows program's .ico.
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
-if(NOT WIN32)
+if(EMSCRIPTEN)
+  # The pages' icons are rendered by tools/web/.
+elseif(NOT WIN32)
   find_program(PNGTOPAM pngtopam REQUIRED)
 else()
   find_program(ICOTOOL icotool REQUIRED)
@@ -40,6 +42,12 @@ function(arcade_game game)
     VERBATIM)
   target_sources(${game} PRIVATE ${usage})
   target_include_directories(${game} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+  # In a browser: GAME.js with GAME.wasm and GAME.worker.js, which the pages
+  # of tools/web/ load; nothing is installed.
+  if(EMSCRIPTEN)
+    target_link_options(${game} PRIVATE ${ARCADE_WEB_LINK_OPTIONS})
+    return()
+  endif()
   # The window's icon on X11: dist/GAME.svg drawn as the library's XPM data,
   # in few colours so that an 8-bit display can show it.
   if(NOT WIN32)

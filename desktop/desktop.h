@@ -2,7 +2,7 @@
 // name and icon, its size kept, an orderly end when the display goes away,
 // when the display's server reports an error or when a signal asks it to
 // go, and one wording for a failed start. One interface; each platform
-// implements it in its own folder (x11/, windows/), which the build picks.
+// implements it in its own folder (x11/, windows/, web/), which the build picks.
 #pragma once
 
 #include <atomic>

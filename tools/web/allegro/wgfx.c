@@ -1,0 +1,147 @@
+/* The game library's graphics driver for a browser page: the screen is a
+ * plain bitmap in the program's memory, which the page copies to its canvas
+ * once per browser frame (allegro-web.js). The pointer is the browser's own:
+ * shown as an arrow when the game asks for a hardware cursor, hidden
+ * otherwise, as on a desktop.
+ */
+#include <emscripten.h>
+#include <stdlib.h>
+
+#include "aintweb.h"
+
+static void *screen_memory;
+
+/* When the game's frames reached the screen, on the game's own thread (its
+ * clock, which a busy page does not delay): the first, the last, and how
+ * many. The page gets them when the screen closes (AllegroWeb.stats.game). */
+static double first_frame = -1, last_frame = -1;
+static int frames;
+static void (*memory_blit)(BITMAP *source, BITMAP *dest, int source_x, int source_y,
+                           int dest_x, int dest_y, int width, int height);
+
+static void web_blit_from_memory(BITMAP *source, BITMAP *dest, int source_x, int source_y,
+                                 int dest_x, int dest_y, int width, int height)
+{
+   memory_blit(source, dest, source_x, source_y, dest_x, dest_y, width, height);
+   last_frame = emscripten_get_now();
+   if (first_frame < 0)
+      first_frame = last_frame;
+   frames++;
+}
+
+static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
+{
+   BITMAP *b;
+   int pitch;
+
+   if ((v_w > w) || (v_h > h)) {
+      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Virtual screens not supported"));
+      return NULL;
+   }
+   /* The depths the page knows how to show. */
+   if ((color_depth != 16) && (color_depth != 32)) {
+      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Unsupported color depth"));
+      return NULL;
+   }
+   if ((w <= 0) || (h <= 0)) {
+      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Unsupported screen size"));
+      return NULL;
+   }
+   /* The pixel layouts the page reads: 0xXXRRGGBB and RGB 565. */
+   _rgb_r_shift_32 = 16;
+   _rgb_g_shift_32 = 8;
+   _rgb_b_shift_32 = 0;
+   _rgb_a_shift_32 = 24;
+   _rgb_r_shift_16 = 11;
+   _rgb_g_shift_16 = 5;
+   _rgb_b_shift_16 = 0;
+   pitch = w * BYTES_PER_PIXEL(color_depth);
+   screen_memory = calloc((size_t)pitch, (size_t)h);
+   if (!screen_memory) {
+      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
+      return NULL;
+   }
+   b = _make_bitmap(w, h, (uintptr_t)screen_memory, &gfx_web, color_depth, pitch);
+   if (!b) {
+      free(screen_memory);
+      screen_memory = NULL;
+      ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
+      return NULL;
+   }
+   memory_blit = b->vtable->blit_from_memory;
+   b->vtable->blit_from_memory = web_blit_from_memory;
+   first_frame = last_frame = -1;
+   frames = 0;
+   gfx_web.w = w;
+   gfx_web.h = h;
+   gfx_web.vid_mem = (long)pitch * h;
+   MAIN_THREAD_EM_ASM({ AllegroWeb.screen(HEAPU8.buffer, $0, $1, $2, $3, $4); },
+                      screen_memory, w, h, color_depth, pitch);
+   return b;
+}
+
+/* The page keeps the last frame on its canvas: the game's end stays shown. */
+static void web_gfx_exit(BITMAP *b)
+{
+   (void)b;
+   MAIN_THREAD_EM_ASM({ AllegroWeb.screenClosed($0, $1, $2, $3); },
+                      first_frame, last_frame, emscripten_get_now(), frames);
+   free(screen_memory);
+   screen_memory = NULL;
+}
+
+static int web_set_mouse_sprite(BITMAP *sprite, int xfocus, int yfocus)
+{
+   (void)sprite;
+   (void)xfocus;
+   (void)yfocus;
+   return 0;
+}
+
+static int web_show_mouse(BITMAP *bmp, int x, int y)
+{
+   (void)bmp;
+   (void)x;
+   (void)y;
+   MAIN_THREAD_ASYNC_EM_ASM({ AllegroWeb.pointer(true); });
+   return 0;
+}
+
+static void web_hide_mouse(void)
+{
+   MAIN_THREAD_ASYNC_EM_ASM({ AllegroWeb.pointer(false); });
+}
+
+/* The browser moves its pointer itself; the library asks all the same. */
+static void web_move_mouse(int x, int y)
+{
+   (void)x;
+   (void)y;
+}
+
+GFX_DRIVER gfx_web = {
+   GFX_WEB,
+   empty_string,
+   empty_string,
+   "Web canvas",
+   web_gfx_init,
+   web_gfx_exit,
+   NULL,                         /* scroll */
+   NULL,                         /* vsync */
+   NULL,                         /* set_palette: no 8-bit screen */
+   NULL, NULL, NULL,             /* request_scroll, poll_scroll, triple buffer */
+   NULL, NULL, NULL, NULL,       /* video bitmaps */
+   NULL, NULL,                   /* system bitmaps */
+   web_set_mouse_sprite,
+   web_show_mouse,
+   web_hide_mouse,
+   web_move_mouse,
+   NULL,                         /* drawing_mode */
+   NULL, NULL,                   /* save/restore_video_state */
+   NULL,                         /* set_blender_mode */
+   NULL,                         /* fetch_mode_list */
+   0, 0,                         /* w, h */
+   TRUE,                         /* linear */
+   0, 0, 0, 0,                   /* bank_size, bank_gran, vid_mem, vid_phys_base */
+   TRUE                          /* windowed */
+};
