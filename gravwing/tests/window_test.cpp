@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "desktop_checks.h"
-#include "desktop_tests.h"
+#include "window_checks.h"
+#include "under_desktops.h"
 #include "view_checks.h"
 #include "xsession.h"
 
@@ -130,6 +130,8 @@ TEST(GravwingWindow, HeldArrowKeysMoveTheView) {
         return !lost;
     });
     ASSERT_TRUE(played);
+    // The edge lies left of the ship: not found (-1), it is off the screen's
+    // left side, and found at `before + 10` or more it has moved that far.
     EXPECT_GE(after, before + 10) << "left edge at " << before << " then " << after;
     endWithEsc(x);
 }
@@ -140,14 +142,6 @@ TEST(GravwingWindow, CloseButtonExitsWithZero) {
     ASSERT_TRUE(start(x, false)) << x.stderrText();
     ASSERT_TRUE(x.closeWindow());
     EXPECT_EQ(x.waitExit(30), 0) << x.stderrText();
-}
-
-TEST(GravwingWindow, WithoutADisplayExitsWithOneLine) {
-    std::string err;
-    EXPECT_EQ(runWithoutDisplay(GAME_EXE, &err), 1);
-    EXPECT_EQ(err.rfind("gravwing: ", 0), 0u) << err;
-    ASSERT_FALSE(err.empty());
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }
 
 // The desktop: the window's identity, its colours at each depth, and the

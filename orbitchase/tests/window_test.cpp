@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "desktop_checks.h"
-#include "desktop_tests.h"
+#include "window_checks.h"
+#include "under_desktops.h"
 #include "score_box.h"
 
 namespace {
@@ -245,11 +245,4 @@ TEST(Pacing, WholeGameIs901TicksThenTheLastFrameIsHeldFourSeconds) {
     EXPECT_NEAR(lastChange - first, 30.0, 0.5) << "from the first frame to the last";
     EXPECT_NEAR(ended - lastChange, 4.0, 0.5) << "the last frame's hold";
     if (HasFailure()) last.savePpm("orbitchase-last-frame.ppm");
-}
-
-TEST(Window, NoDisplayFailsWithOneLine) {
-    std::string err;
-    EXPECT_EQ(runWithoutDisplay(GAME_EXE, &err), 1);
-    EXPECT_EQ(err.rfind("orbitchase: ", 0), 0u) << err;
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <string>
 
-#include "desktop_checks.h"
-#include "desktop_tests.h"
+#include "window_checks.h"
+#include "under_desktops.h"
 #include "xsession.h"
 
 namespace {
@@ -154,16 +154,6 @@ TEST(Pacing, GameWithoutHitsEndsThirtySecondsAfterItsFirstFrame) {
     RecordProperty("play_ms", int(1000 * (ended - first)));
     EXPECT_NEAR(ended - first, 30.0, 1.0);
     EXPECT_EQ(x.stderrText(), "");
-}
-
-TEST(Window, WithoutADisplayItExitsOneWithOneLineNamingItself) {
-    std::string err;
-    int status = runWithoutDisplay(GAME_EXE, &err);
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(err.rfind("planetshot: ", 0), 0u) << err;
-    ASSERT_FALSE(err.empty());
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << "exactly one line: " << err;
-    EXPECT_NE(err.find("display"), std::string::npos) << err;
 }
 
 // The desktop: the window's identity, its colours and pointer at each depth,

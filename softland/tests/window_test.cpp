@@ -5,8 +5,8 @@
 #include <chrono>
 #include <string>
 
-#include "desktop_checks.h"
-#include "desktop_tests.h"
+#include "window_checks.h"
+#include "under_desktops.h"
 #include "xsession.h"
 
 namespace {
@@ -128,15 +128,6 @@ TEST(SoftlandWindow, CloseButtonExitsWithZeroInFlightAndOnAnOutcomeScreen) {
     }
 }
 
-TEST(SoftlandWindow, NoDisplayExitsWithOneLineOnStderr) {
-    std::string err;
-    EXPECT_EQ(runWithoutDisplay(GAME_EXE, &err), 1);
-    EXPECT_EQ(err.rfind("softland: ", 0), 0u) << err;
-    EXPECT_NE(err.find("no display found"), std::string::npos) << err;
-    ASSERT_FALSE(err.empty());
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-}
-
 // The desktop: the window's identity, its colours at each depth, and the
 // loss of the display.
 
@@ -216,11 +207,12 @@ TEST_P(WindowManagers, AKeyLetGoInAnotherWindowIsReleased) {
         const unsigned long game = x.windowId();
         x.keyDown(XK_Right);
         sleepSeconds(0.3);
+        ASSERT_NE(game, 0u) << "the game's window is not shown";
         if (focusMoves) {
-            wm.focusAnotherWindow();
+            ASSERT_TRUE(wm.focusAnotherWindow()) << "the focus did not move to another window";
             x.keyUp(XK_Right);
             sleepSeconds(0.2);
-            wm.activate(game);
+            ASSERT_TRUE(wm.activate(game)) << "the focus did not come back to the game";
         }
         auto messageShown = [&] { return x.grab(0, 240, 640, 8).count(RED) > 50; };
         bool shown = false;

@@ -1,4 +1,4 @@
-#include "desktop_tests.h"
+#include "under_desktops.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -185,7 +185,7 @@ void expectMinimiseAndRestoreShowThePicture(WindowManager::Kind kind, const Game
     sleepSeconds(0.5);
     EXPECT_TRUE(x.running());
 
-    wm->activate(id);
+    EXPECT_TRUE(wm->activate(id)) << "the restored window did not take the focus";
     bool shown = false;
     for (double end = now() + MANAGER_TIME; now() < end && !shown; sleepSeconds(0.05))
         shown = x.windowId() != 0;

@@ -73,8 +73,8 @@ void expectSignalsEndTheGame(const GameWindow &game, double delay, const Moment 
 void expectOrderlyEndWhenWindowIsEnded(const GameWindow &game, double delay,
                                        const Moment &reached = nullptr, double reachTimeout = 30);
 
-// Starts that fail before any window: a 100 KB DISPLAY, and an X server
-// started with -auth that refuses the game (no cookie, a wrong one). Each
-// ends with status 1 and one short line naming the game; a refusal says
-// "authorisation".
+// Starts that fail before any window: no DISPLAY at all, a 100 KB DISPLAY,
+// and an X server started with -auth that refuses the game (no cookie, a
+// wrong one). Each ends with status 1 and one short line naming the game;
+// no DISPLAY says "no display found", a refusal "authorisation".
 void expectStartFailuresToldInOneLine(const GameWindow &game);

@@ -1,4 +1,4 @@
-#include "desktop_checks.h"
+#include "window_checks.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -381,30 +381,6 @@ std::string writeCookieFile(const std::string &cookie) {
     return ok ? path : "";
 }
 
-// Xvfb that lets in only clients with the cookie in `authFile`: its display
-// name, or "" when it did not start.
-std::string startGuardedXvfb(const std::string &authFile, int *pid) {
-    int fds[2];
-    if (pipe(fds) != 0) return "";
-    *pid = fork();
-    if (*pid == 0) {
-        close(fds[0]);
-        int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-auth", authFile.c_str(), "-nolisten",
-               "tcp", (char *)nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    return number.empty() ? "" : ":" + number;
-}
-
 // The longest line a start failure may take.
 const size_t SHORT_LINE = 400;
 const size_t LONG_DISPLAY = 100 * 1024;
@@ -417,7 +393,8 @@ void expectStartFailuresToldInOneLine(const GameWindow &game) {
     ASSERT_FALSE(serverCookie.empty());
     ASSERT_FALSE(wrongCookie.empty());
     int xvfb = -1;
-    const std::string display = startGuardedXvfb(serverCookie, &xvfb);
+    // An X server that lets in only clients with the server's cookie.
+    const std::string display = startXvfb({"-auth", serverCookie}, &xvfb);
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
 
     struct Case {
@@ -425,23 +402,22 @@ void expectStartFailuresToldInOneLine(const GameWindow &game) {
         std::string display, xauthority;
         const char *says;
     } cases[] = {
-        {"no cookie", display, "/nonexistent", "authorisation"},
-        {"a wrong cookie", display, wrongCookie, "authorisation"},
-        {"a 100 KB DISPLAY", ":" + std::string(LONG_DISPLAY, '9'), "/nonexistent", "..."},
+        {"no DISPLAY", "DISPLAY", "XAUTHORITY", "no display found"},
+        {"no cookie", "DISPLAY=" + display, "XAUTHORITY=/nonexistent", "authorisation"},
+        {"a wrong cookie", "DISPLAY=" + display, "XAUTHORITY=" + wrongCookie, "authorisation"},
+        {"a 100 KB DISPLAY", "DISPLAY=:" + std::string(LONG_DISPLAY, '9'),
+         "XAUTHORITY=/nonexistent", "..."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::string err;
-        EXPECT_EQ(runWithEnvironment(game.exe, {{"DISPLAY", c.display}, {"XAUTHORITY", c.xauthority}},
-                                     &err),
-                  1);
+        EXPECT_EQ(runWithEnvironment(game.exe, {c.display, c.xauthority}, &err), 1);
         EXPECT_EQ(err.rfind(game.name + ": cannot start: ", 0), 0u) << err.substr(0, SHORT_LINE);
         EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err.substr(0, SHORT_LINE);
         EXPECT_LT(err.size(), SHORT_LINE);
         EXPECT_NE(err.find(c.says), std::string::npos) << err.substr(0, SHORT_LINE);
     }
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
+    endChild(xvfb);
     unlink(serverCookie.c_str());
     unlink(wrongCookie.c_str());
 }

@@ -1,4 +1,4 @@
-#include "desktop_session.h"
+#include "nested_desktops.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -20,6 +20,8 @@ namespace {
 
 // How long a desktop may take to come up on a busy 2-core machine.
 const double START_TIMEOUT = 30;
+// How long a window manager may take to move the focus on a busy machine.
+const double FOCUS_TIMEOUT = 10;
 // How long a process group has to end on SIGTERM before SIGKILL.
 const double STOP_TIMEOUT = 5;
 const double POLL_S = 0.05;
@@ -35,26 +37,6 @@ const int OUTSIDE = 20;
 const double STEADY_TIME = 0.5;
 // How long a window manager takes to settle after it announced itself.
 const double SETTLE_TIME = 0.5;
-
-std::string readFile(const std::string &path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// A child's status: exit status, 128 + signal, or -1 while it runs after
-// `timeout` s.
-int waitFor(int pid, double timeout) {
-    double end = now() + timeout;
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (now() >= end) return -1;
-        sleepSeconds(0.02);
-    }
-}
 
 // A viewable top-level window of w x h, or 0.
 Window findTopLevel(Display *d, int w, int h, int *x, int *y) {
@@ -134,45 +116,19 @@ Helper::~Helper() {
 }
 
 bool Helper::start(const std::vector<std::string> &argv, const std::vector<std::string> &env) {
-    char path[] = "/tmp/arcade-desktop-log-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) return false;
-    close(fd);
-    logPath_ = path;
-    std::vector<char *> args;
-    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        // Nothing of the machine's own session: its Wayland display, its
-        // session bus.
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        for (const std::string &e : env) putenv(const_cast<char *>(e.c_str()));
-        int out = open(path, O_WRONLY | O_TRUNC);
-        if (out >= 0) {
-            dup2(out, 1);
-            dup2(out, 2);
-        }
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    if (pid < 0) return false;
-    setpgid(pid, pid);
-    pid_ = pid;
-    return true;
+    logPath_ = tempFile("arcade-desktop-log");
+    if (logPath_.empty()) return false;
+    // Nothing of the machine's own session: its Wayland display, its
+    // session bus.
+    Child child{argv, {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"}, logPath_, true};
+    child.env.insert(child.env.end(), env.begin(), env.end());
+    pid_ = startChild(child);
+    return pid_ > 0;
 }
 
 void Helper::stop() {
     if (pid_ <= 0) return;
-    killpg(pid_, SIGTERM);
-    if (waitFor(pid_, STOP_TIMEOUT) < 0) {
-        killpg(pid_, SIGKILL);
-        waitFor(pid_, STOP_TIMEOUT);
-    }
-    // What the leader started and left behind (a bus's services).
-    killpg(pid_, SIGKILL);
+    endChild(pid_, STOP_TIMEOUT);
     pid_ = -1;
 }
 
@@ -240,7 +196,8 @@ WindowManager::~WindowManager() {
     process_.stop();
 }
 
-void WindowManager::focusAnotherWindow() {
+bool WindowManager::focusAnotherWindow() {
+    if (!own_) return false;
     if (!other_) {
         other_ = XCreateSimpleWindow(own_, DefaultRootWindow(own_), 0, 0, OTHER_W, OTHER_H, 0, 0,
                                      0);
@@ -249,25 +206,29 @@ void WindowManager::focusAnotherWindow() {
         XStoreName(own_, other_, "other");
         XMapWindow(own_, other_);
         XSync(own_, False);
-        for (double end = now() + START_TIMEOUT; now() < end; sleepSeconds(POLL_S)) {
+        bool shown = false;
+        for (double end = now() + START_TIMEOUT; now() < end && !shown; sleepSeconds(POLL_S)) {
             XWindowAttributes a;
-            if (XGetWindowAttributes(own_, other_, &a) && a.map_state == IsViewable) break;
+            shown = XGetWindowAttributes(own_, other_, &a) && a.map_state == IsViewable;
         }
+        if (!shown) return false;
     }
-    activate(other_);
+    return activate(other_);
 }
 
-void WindowManager::activate(unsigned long window) {
+bool WindowManager::activate(unsigned long window) {
+    if (!own_) return false;
     char id[32];
     snprintf(id, sizeof id, "0x%lx", window);
-    runOn(display_, {"wmctrl", "-i", "-a", id});
+    if (runOn(display_, {"wmctrl", "-i", "-a", id}) != 0) return false;
     // The manager gives the focus on its own time.
-    for (double end = now() + STOP_TIMEOUT; now() < end; sleepSeconds(POLL_S)) {
+    for (double end = now() + FOCUS_TIMEOUT; now() < end; sleepSeconds(POLL_S)) {
         Window focus;
         int revert;
         XGetInputFocus(own_, &focus, &revert);
-        if (focus == window) break;
+        if (focus == window) return true;
     }
+    return false;
 }
 
 // --- NestedCompositor -------------------------------------------------------
@@ -427,23 +388,5 @@ void NestedCompositor::kill(int signal) {
 }
 
 int runOn(const std::string &display, const std::vector<std::string> &argv, double timeout) {
-    std::vector<char *> args;
-    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv("DISPLAY", display.c_str(), 1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    if (pid < 0) return -1;
-    int status = waitFor(pid, timeout);
-    if (status < 0) {
-        ::kill(pid, SIGKILL);
-        waitFor(pid, STOP_TIMEOUT);
-    }
-    return status;
+    return runChild({argv, {"DISPLAY=" + display}}, timeout);
 }
