@@ -11,22 +11,27 @@
 
 namespace {
 
+// How long the ring may take to follow the pointer, and the first bullets to
+// show, on a busy machine.
+const double AIM_TIMEOUT = 10;
+const double FIRE_TIMEOUT = 5;
+
+// The game has no end of its own.
+const GameWindow GAME{GAME_EXE, GAME_NAME, W, H, DESKTOP_ENTRY, 0};
+
 // Starts the game; with `needShip`, starts it again (with a new seed, a
 // second later) while a well has swallowed the ship at once.
 bool start(XSession &x, bool needShip) {
     for (int attempt = 0; attempt < 4; attempt++) {
         if (!x.launch(GAME_EXE) || !x.waitForWindow(W, H, 60, 0.3)) return false;
         if (!needShip || shipAtCentre(x.grab(0, 0, W, H))) return true;
-        x.holdKey(XK_Escape);
-        if (x.waitExit(30) != 0) return false;
+        if (quitWithEsc(x, GAME) != 0) return false;
         sleepSeconds(1.1);
     }
     return false;
 }
 
-void endWithEsc(XSession &x) {
-    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, 30), 0) << x.stderrText();
-}
+void endWithEsc(XSession &x) { EXPECT_EQ(quitWithEsc(x, GAME), 0) << x.stderrText(); }
 
 // The view starts on the arena's top-left corner: both edges run across the
 // screen near its top and left borders, and the red ring follows the pointer.
@@ -39,9 +44,8 @@ TEST(GravwingWindow, FirstFramesShowTheTopLeftEdgesAndThePointerRing) {
     int col = -1, row = -1;
     for (int attempt = 0; attempt < 3 && (col < 0 || row < 0); attempt++) {
         if (attempt > 0) {
-            x.holdKey(XK_Escape);
-            ASSERT_EQ(x.waitExit(30), 0);
-            sleepSeconds(1.1);
+            ASSERT_EQ(quitWithEsc(x, GAME), 0);
+            sleepSeconds(1.1);  // a new seed
         }
         ASSERT_TRUE(x.launch(GAME_EXE));
         ASSERT_TRUE(x.waitForWindow(W, H, 60, 0.0));
@@ -73,8 +77,7 @@ template <class Body>
 bool playWithShip(XSession &x, Body body) {
     for (int attempt = 0; attempt < 4; attempt++) {
         if (attempt > 0) {
-            x.holdKey(XK_Escape);
-            if (x.waitExit(30) != 0) return false;
+            if (quitWithEsc(x, GAME) != 0) return false;
             sleepSeconds(1.1);  // a new seed
         }
         if (!start(x, true)) return false;
@@ -89,21 +92,36 @@ TEST(GravwingWindow, HoldingSpaceFiresALineOfGreenBullets) {
     XSession x;
     ASSERT_TRUE(x.ok());
     int green = 0;
+    bool aimed = false;
     bool played = playWithShip(x, [&] {
-        x.movePointer(701, 300);
-        sleepSeconds(0.1);
-        x.movePointer(700, 300);
-        sleepSeconds(0.3);
-        x.holdKey(XK_space, 0.6);
-        Image img = x.grab(0, 0, W, H);
-        if (!shipAtCentre(img)) return false;
+        // Aimed once the ring shows at the pointer.
+        aimed = false;
+        for (double end = now() + AIM_TIMEOUT; !aimed && now() < end;) {
+            x.movePointer(701, 300);
+            x.movePointer(700, 300);
+            for (double look = now() + 1; !aimed && now() < look; sleepSeconds(0.02))
+                aimed = ringAt(x.grab(0, 0, W, H), 700, 300);
+        }
+        if (!aimed) return true;
+        Image img;
+        x.keyDown(XK_space);
+        bool lost = false;
         green = 0;
-        for (int y = 290; y <= 310; y++)
-            for (int px = 405; px < 690; px++) green += img.at(px, y) == GREEN;
+        for (double end = now() + FIRE_TIMEOUT; green < 5 && !lost && now() < end;) {
+            img = x.grab(0, 0, W, H);
+            lost = !shipAtCentre(img);
+            green = 0;
+            for (int y = 290; y <= 310; y++)
+                for (int px = 405; px < 690; px++) green += img.at(px, y) == GREEN;
+            if (green < 5) sleepSeconds(0.02);
+        }
+        x.keyUp(XK_space);
+        if (lost) return false;
         if (green < 5) img.savePpm("gravwing-space.ppm");
         return true;
     });
     ASSERT_TRUE(played);
+    ASSERT_TRUE(aimed) << "the ring never showed at the pointer";
     EXPECT_GE(green, 5);
     endWithEsc(x);
 }
@@ -147,7 +165,6 @@ TEST(GravwingWindow, CloseButtonExitsWithZero) {
 // The desktop: the window's identity, its colours at each depth, and the
 // loss of the display.
 
-const GameWindow GAME{GAME_EXE, GAME_NAME, 800, 600, DESKTOP_ENTRY};
 
 TEST(Desktop, WindowNamesItsGameAndCarriesItsIcon) { expectIdentity(GAME, ICON_PPM, ICON_PGM); }
 
@@ -166,7 +183,7 @@ TEST_P(Depth, ShowsTheGameColours) {
     expectColours(shown, {BLACK, YELLOW, RED, GREEN, WHITE}, {BLACK, RED},
                   depth, false, 20, true);
     if (HasFailure()) shown.savePpm("gravwing-depth-" + std::to_string(depth) + ".ppm");
-    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, 20), 0) << x.stderrText();
+    EXPECT_EQ(quitWithEsc(x, GAME), 0) << x.stderrText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Bits, Depth, ::testing::Values(8, 16, 24));
@@ -178,7 +195,8 @@ TEST(Desktop, LosingTheDisplayInPlayEndsWithStatusOneAndOneLine) {
 
 // SIGTERM, SIGINT and SIGHUP at moments spread over the first second of
 // play (frames are copied all the time): each ends the game by the signal.
-TEST(Desktop, SignalsEndTheGameAsEscDoesWithinASecond) {
+// Timed, so in the suite Pacing, which runs alone.
+TEST(Pacing, SignalsEndTheGameAsEscDoesWithinASecond) {
     for (double delay : {0.0, 0.35, 0.7}) expectSignalsEndTheGame(GAME, delay);
 }
 

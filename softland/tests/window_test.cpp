@@ -131,7 +131,7 @@ TEST(SoftlandWindow, CloseButtonExitsWithZeroInFlightAndOnAnOutcomeScreen) {
 // The desktop: the window's identity, its colours at each depth, and the
 // loss of the display.
 
-const GameWindow GAME{GAME_EXE, GAME_NAME, 640, 480, DESKTOP_ENTRY};
+const GameWindow GAME{GAME_EXE, GAME_NAME, 640, 480, DESKTOP_ENTRY, 0};
 
 TEST(Desktop, WindowNamesItsGameAndCarriesItsIcon) { expectIdentity(GAME, ICON_PPM, ICON_PGM); }
 
@@ -172,7 +172,8 @@ TEST(Desktop, LosingTheDisplayOnTheOutcomeScreenEndsWithStatusOneAndOneLine) {
 
 // SIGTERM, SIGINT and SIGHUP in flight (frames are copied all the time) and
 // on the outcome screen, in its pause and while it waits for a key.
-TEST(Desktop, SignalsEndTheGameInFlightAndOnTheOutcomeScreenWithinASecond) {
+// Timed, so in the suite Pacing, which runs alone.
+TEST(Pacing, SignalsEndTheGameInFlightAndOnTheOutcomeScreenWithinASecond) {
     const Moment outcomeShown = [](XSession &x, int) {
         return x.grab(0, 240, 640, 8).count(RED) > 50;
     };

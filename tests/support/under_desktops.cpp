@@ -14,9 +14,12 @@ const double START_TIMEOUT = 30;
 const double END_TIMEOUT = 10;
 // Time for a window manager to act on a request.
 const double MANAGER_TIME = 5;
-// How long a window's sizes are watched after a request, and after it has
-// come back to the game's size.
-const double WATCH_TIME = 2;
+// How long a window's sizes are watched after a request: until it has grown
+// and come back to the game's size (or, where the manager only takes the
+// state and keeps the size, until it has kept the size QUIET_TIME since), at
+// most WATCH_TIMEOUT; and SETTLE_TIME after it came back.
+const double WATCH_TIMEOUT = 15;
+const double QUIET_TIME = 2;
 const double SETTLE_TIME = 0.5;
 // Pixels that must differ from black where the game's picture is shown.
 const int MIN_DRAWN = 50;
@@ -129,9 +132,17 @@ void expectTheWindowKeepsTheGameSize(WindowManager::Kind kind, const GameWindow 
         EXPECT_EQ(runOn(x.displayName(), {"wmctrl", "-i", "-r", hex(id), "-b",
                                           std::string("add,") + state}),
                   0);
+        // xfwm4 does make the window fullscreen; the game then takes it back.
+        const bool grows = kind == WindowManager::XFWM4 && std::string(state) == "fullscreen";
+        const char *stateAtom = std::string(state) == "fullscreen" ? "_NET_WM_STATE_FULLSCREEN"
+                                                                   : "_NET_WM_STATE_MAXIMIZED_VERT";
         int largestW = game.w, largestH = game.h;
-        double back = -1;
-        for (double end = now() + WATCH_TIME; now() < end; sleepSeconds(0.01)) {
+        double back = -1, stateSince = -1;
+        for (double end = now() + WATCH_TIMEOUT; now() < end; sleepSeconds(0.01)) {
+            if (!grows && largestW == game.w && back < 0) {
+                if (stateSince < 0 && hasState(d, id, stateAtom)) stateSince = now();
+                if (stateSince >= 0) end = std::min(end, stateSince + QUIET_TIME);
+            }
             while (XPending(d)) {
                 XEvent ev;
                 XNextEvent(d, &ev);
@@ -155,8 +166,7 @@ void expectTheWindowKeepsTheGameSize(WindowManager::Kind kind, const GameWindow 
             EXPECT_FALSE(hasState(d, id, "_NET_WM_STATE_MAXIMIZED_VERT"));
         }
         XCloseDisplay(d);
-        // xfwm4 does make the window fullscreen; the game then takes it back.
-        if (kind == WindowManager::XFWM4 && std::string(state) == "fullscreen") {
+        if (grows) {
             EXPECT_GT(largestW, game.w) << "the manager never made the window fullscreen";
             EXPECT_GT(back, 0) << "the window never came back to the game's size";
             printf("%s %s: %dx%d, back to %dx%d after %.0f ms\n", WindowManager::name(kind),
@@ -164,7 +174,7 @@ void expectTheWindowKeepsTheGameSize(WindowManager::Kind kind, const GameWindow 
         }
         ASSERT_NE(x.windowId(), 0u) << "the window is not shown";
         EXPECT_GT(drawnPixels(x.grab(0, 0, game.w, game.h)), MIN_DRAWN);
-        EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, END_TIMEOUT), 0) << x.stderrText();
+        EXPECT_EQ(quitWithEsc(x, game), 0) << x.stderrText();
     }
 }
 
@@ -198,7 +208,7 @@ void expectMinimiseAndRestoreShowThePicture(WindowManager::Kind kind, const Game
          sleepSeconds(0.05))
         if (x.windowId()) drawn = drawnPixels(x.grab(0, 0, game.w, game.h));
     EXPECT_GT(drawn, drawnBefore / 2) << "the picture did not come back";
-    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, END_TIMEOUT), 0) << x.stderrText();
+    EXPECT_EQ(quitWithEsc(x, game), 0) << x.stderrText();
 }
 
 namespace {
@@ -232,7 +242,7 @@ void expectPlayOnXwayland(NestedCompositor::Kind kind, const GameWindow &game) {
     EXPECT_GE(waitUntilShown(x, *c, game), MIN_ALIKE)
         << "the compositor's output does not show the game's picture";
     c->clickInto(game.w / 2, game.h / 2 + 60);
-    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, END_TIMEOUT), 0) << x.stderrText();
+    EXPECT_EQ(quitWithEsc(x, game), 0) << x.stderrText();
 }
 
 void expectTheTitleBarCloseEndsWithZero(NestedCompositor::Kind kind, const GameWindow &game) {

@@ -44,6 +44,11 @@ bool near(Rgb a, Rgb b, int tolerance) {
 const int HALF_OPAQUE = 128;
 const int MASK_MARGIN = 64;
 
+// How long a game may take to end once Esc is held, and the least time
+// before its own end that tells the two apart.
+const double ESC_WAIT = 20;
+const double MIN_ESC_WAIT = 2;
+
 }  // namespace
 
 namespace {
@@ -167,7 +172,16 @@ void expectIdentity(const GameWindow &game, const std::string &iconPpm,
     EXPECT_EQ(wrongMask, 0);
     EXPECT_EQ(wrongColour, 0);
     expectDesktopIdentity(x, game, iconPpm);
-    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, 20), 0) << x.stderrText();
+    EXPECT_EQ(quitWithEsc(x, game), 0) << x.stderrText();
+}
+
+int quitWithEsc(XSession &x, const GameWindow &game) {
+    double wait = ESC_WAIT;
+    if (game.ownEnd > 0) {
+        wait = std::min(wait, x.launchedAt() + game.ownEnd - now());
+        EXPECT_GT(wait, MIN_ESC_WAIT) << "too late to tell an end on Esc from the game's own";
+    }
+    return x.holdKeyUntilExit(XK_Escape, wait);
 }
 
 void startOnDesktop(XSession &x, const GameWindow &game) {

@@ -13,7 +13,15 @@ struct GameWindow {
     std::string name;  // its name: window class, and the start of its messages
     int w, h;          // its window
     std::string desktopEntry;  // its menu entry (dist/GAME.desktop)
+    // Seconds from its launch after which it may end by itself (the end of
+    // a game with a clock); 0 when it never does.
+    double ownEnd;
 };
+
+// Holds Esc until the game ends: its status, as waitExit gives it. The wait
+// stops before the game's own end, so that an Esc left unread cannot pass
+// for it; asked too late to tell the two apart, the test fails.
+int quitWithEsc(XSession &x, const GameWindow &game);
 
 // What runs in a session before the game starts (a window manager, say),
 // kept until the check ends.

@@ -81,6 +81,7 @@ bool XSession::launch(const std::vector<std::string> &argv) {
     if (!errPath_.empty()) unlink(errPath_.c_str());
     errPath_ = tempFile("arcade-stderr");
     gamePid_ = startChild({argv, {"DISPLAY=" + name_}, errPath_});
+    launchedAt_ = now();
     gameStatus_ = -1;
     return gamePid_ > 0;
 }

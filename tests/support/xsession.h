@@ -93,6 +93,8 @@ public:
     int pid() const { return gamePid_; }
     // Sends the game a signal.
     void signalGame(int signal);
+    // When the game was launched, on now()'s clock.
+    double launchedAt() const { return launchedAt_; }
     // After waitExit: whether the game was ended by a signal (as waitpid
     // tells it, apart from an exit with status 128 + n).
     bool endedBySignal() const { return endedBySignal_; }
@@ -131,6 +133,7 @@ private:
     int windowX_ = 0, windowY_ = 0;
     bool endedBySignal_ = false;
     double endedAt_ = -1;
+    double launchedAt_ = -1;
     std::string errPath_;
 };
 
