@@ -9,11 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace {
@@ -70,6 +70,17 @@ Display *openDisplay(const std::string &name, const std::string &xauthority = ""
             unsetenv("XAUTHORITY");
     }
     return d;
+}
+
+// The display name (":N") that follows `words` in `log`, or "". (No
+// std::regex: GCC warns inside it when built with the sanitisers.)
+std::string displayAfter(const std::string &log, const std::string &words) {
+    const size_t at = log.find(words + ":");
+    if (at == std::string::npos) return "";
+    size_t end = at + words.size() + 1;
+    while (end < log.size() && isdigit((unsigned char)log[end])) end++;
+    return end > at + words.size() + 1 ? log.substr(at + words.size(), end - at - words.size())
+                                       : "";
 }
 
 // Whether a process runs (a zombie of ours does not).
@@ -255,16 +266,11 @@ NestedCompositor::NestedCompositor(XSession &x, Kind kind) : x_(x), kind_(kind) 
     if (!process_.start(argv, env)) return;
 
     // Each announces the display its Xwayland listens on.
-    const std::regex announced(kind == WESTON ? "xserver listening on display (:[0-9]+)"
-                                              : "Using public X11 display (:[0-9]+)");
-    std::smatch m;
-    for (double end = now() + START_TIMEOUT; now() < end; sleepSeconds(POLL_S)) {
-        std::string log = process_.log();
-        if (std::regex_search(log, m, announced)) {
-            xDisplay_ = m[1];
-            break;
-        }
-    }
+    const std::string announced = kind == WESTON ? "xserver listening on display "
+                                                 : "Using public X11 display ";
+    for (double end = now() + START_TIMEOUT; now() < end && xDisplay_.empty();
+         sleepSeconds(POLL_S))
+        xDisplay_ = displayAfter(process_.log(), announced);
     if (xDisplay_.empty()) return;
     // mutter's Xwayland takes only clients that show the key it left here.
     if (kind == MUTTER) {

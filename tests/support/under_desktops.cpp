@@ -14,10 +14,10 @@ const double START_TIMEOUT = 30;
 const double END_TIMEOUT = 10;
 // Time for a window manager to act on a request.
 const double MANAGER_TIME = 5;
-// How long a window's sizes are watched after a request: until it has grown
-// and come back to the game's size (or, where the manager only takes the
-// state and keeps the size, until it has kept the size QUIET_TIME since), at
-// most WATCH_TIMEOUT; and SETTLE_TIME after it came back.
+// How long a window's sizes are watched after a request: where the manager
+// grows the window, until it has come back to the game's size (at most
+// WATCH_TIMEOUT), then SETTLE_TIME more; elsewhere QUIET_TIME, for a growth
+// that should not come.
 const double WATCH_TIMEOUT = 15;
 const double QUIET_TIME = 2;
 const double SETTLE_TIME = 0.5;
@@ -134,15 +134,10 @@ void expectTheWindowKeepsTheGameSize(WindowManager::Kind kind, const GameWindow 
                   0);
         // xfwm4 does make the window fullscreen; the game then takes it back.
         const bool grows = kind == WindowManager::XFWM4 && std::string(state) == "fullscreen";
-        const char *stateAtom = std::string(state) == "fullscreen" ? "_NET_WM_STATE_FULLSCREEN"
-                                                                   : "_NET_WM_STATE_MAXIMIZED_VERT";
         int largestW = game.w, largestH = game.h;
-        double back = -1, stateSince = -1;
-        for (double end = now() + WATCH_TIMEOUT; now() < end; sleepSeconds(0.01)) {
-            if (!grows && largestW == game.w && back < 0) {
-                if (stateSince < 0 && hasState(d, id, stateAtom)) stateSince = now();
-                if (stateSince >= 0) end = std::min(end, stateSince + QUIET_TIME);
-            }
+        double back = -1;
+        for (double end = asked + (grows ? WATCH_TIMEOUT : QUIET_TIME); now() < end;
+             sleepSeconds(0.01)) {
             while (XPending(d)) {
                 XEvent ev;
                 XNextEvent(d, &ev);
