@@ -21,21 +21,25 @@ LOCK_TELL_S=60
 # nothing. Read from /proc/locks (the locks are fcntl locks, which flock(1)
 # cannot see), each lock file known by its device and inode.
 package_lock_holder() {
-  local f dev key
+  local f dev key holder
   for f in $PACKAGE_LOCKS; do
     dev=$(stat -c %d "$f" 2>/dev/null) || continue
     key=$(printf '%02x:%02x:%s' $(((dev >> 8) & 0xfff)) $(((dev & 0xff) | ((dev >> 12) & 0xfff00))) \
       "$(stat -c %i "$f")")
     # Blocked waiters ("-> POSIX ...") are not holders.
-    awk -v key="$key" '$2 != "->" && $6 == key { print $5; exit }' /proc/locks
-  done | head -n 1
+    holder=$(awk -v key="$key" '$2 != "->" && $6 == key { print $5; exit }' /proc/locks)
+    if [ -n "$holder" ]; then
+      echo "$holder"
+      return 0
+    fi
+  done
 }
 
 # wait_for_package_lock: returns once no other apt or dpkg holds its lock, as
 # the system's automatic updates do just after a fresh desktop starts.
 wait_for_package_lock() {
   local holder waited=0 told=-1
-  while holder=$(package_lock_holder) && [ -n "$holder" ]; do
+  while holder=$(package_lock_holder); [ -n "$holder" ]; do
     if [ "$told" -lt 0 ] || [ $((waited - told)) -ge "$LOCK_TELL_S" ]; then
       echo "Waiting for another package manager to finish (process $holder," \
         "$(tr '\0' ' ' </proc/"$holder"/cmdline 2>/dev/null | cut -c1-60)) holds dpkg's lock; ${waited} s so far" >&2
