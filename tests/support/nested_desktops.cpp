@@ -341,6 +341,8 @@ bool NestedCompositor::waitForWindow(int w, int h, double timeout) {
 }
 
 bool NestedCompositor::locate() {
+    // The window may go between the two requests: then it is not shown.
+    XErrorTrap gone;
     game_ = findClient(xwayland_, DefaultRootWindow(xwayland_), gameW_, gameH_);
     Window child;
     if (!game_ || !XTranslateCoordinates(xwayland_, game_, DefaultRootWindow(xwayland_), 0, 0,
@@ -354,6 +356,8 @@ bool NestedCompositor::locate() {
 
 Image NestedCompositor::grabOwn() {
     Image img;
+    // A window not shown yet, or gone, has no picture: an empty image.
+    XErrorTrap notShown;
     XImage *xi = game_ ? XGetImage(xwayland_, game_, 0, 0, gameW_, gameH_, AllPlanes, ZPixmap)
                        : nullptr;
     if (!xi) return img;

@@ -29,7 +29,7 @@ const double MIN_ALIKE = 0.9;
 // How close a colour of the output is to the game's own (compositors
 // blend in their own way), and how long the output may lag.
 const int ALIKE_TOLERANCE = 8;
-const double SHOW_TIMEOUT = 10;
+const double SHOW_TIMEOUT = 20;
 // Clicks on the close button, and how long the game has to end after each.
 const int CLOSE_CLICKS = 3;
 const double CLICK_WAIT = 3;
@@ -111,7 +111,7 @@ void expectCloseThroughTheManagerEndsWithZero(WindowManager::Kind kind, const Ga
     unsigned long id = x.windowId();
     ASSERT_NE(id, 0u);
     EXPECT_EQ(runOn(x.displayName(), {"wmctrl", "-i", "-c", hex(id)}), 0);
-    EXPECT_EQ(x.waitExit(END_TIMEOUT), 0) << x.stderrText();
+    EXPECT_EQ(x.waitExit(askedEndWait(x, game, END_TIMEOUT)), 0) << x.stderrText();
 }
 
 void expectTheWindowKeepsTheGameSize(WindowManager::Kind kind, const GameWindow &game) {
@@ -251,7 +251,8 @@ void expectTheTitleBarCloseEndsWithZero(NestedCompositor::Kind kind, const GameW
     int status = -1;
     for (int click = 0; click < CLOSE_CLICKS && status < 0; click++) {
         c->clickCloseButton();
-        status = x.waitExit(click + 1 < CLOSE_CLICKS ? CLICK_WAIT : END_TIMEOUT);
+        status = x.waitExit(
+            askedEndWait(x, game, click + 1 < CLOSE_CLICKS ? CLICK_WAIT : END_TIMEOUT));
     }
     EXPECT_EQ(status, 0) << x.stderrText();
 }

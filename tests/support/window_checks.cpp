@@ -45,9 +45,9 @@ const int HALF_OPAQUE = 128;
 const int MASK_MARGIN = 64;
 
 // How long a game may take to end once Esc is held, and the least time
-// before its own end that tells the two apart.
+// before its own end that tells an end asked for from it.
 const double ESC_WAIT = 20;
-const double MIN_ESC_WAIT = 2;
+const double MIN_END_WAIT = 2;
 
 }  // namespace
 
@@ -175,13 +175,15 @@ void expectIdentity(const GameWindow &game, const std::string &iconPpm,
     EXPECT_EQ(quitWithEsc(x, game), 0) << x.stderrText();
 }
 
+double askedEndWait(const XSession &x, const GameWindow &game, double timeout) {
+    if (game.ownEnd <= 0) return timeout;
+    const double wait = std::min(timeout, x.launchedAt() + game.ownEnd - now());
+    EXPECT_GT(wait, MIN_END_WAIT) << "too late to tell the end asked for from the game's own";
+    return std::max(wait, 0.0);
+}
+
 int quitWithEsc(XSession &x, const GameWindow &game) {
-    double wait = ESC_WAIT;
-    if (game.ownEnd > 0) {
-        wait = std::min(wait, x.launchedAt() + game.ownEnd - now());
-        EXPECT_GT(wait, MIN_ESC_WAIT) << "too late to tell an end on Esc from the game's own";
-    }
-    return x.holdKeyUntilExit(XK_Escape, wait);
+    return x.holdKeyUntilExit(XK_Escape, askedEndWait(x, game, ESC_WAIT));
 }
 
 void startOnDesktop(XSession &x, const GameWindow &game) {

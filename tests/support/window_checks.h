@@ -18,9 +18,14 @@ struct GameWindow {
     double ownEnd;
 };
 
-// Holds Esc until the game ends: its status, as waitExit gives it. The wait
-// stops before the game's own end, so that an Esc left unread cannot pass
-// for it; asked too late to tell the two apart, the test fails.
+// How long to wait for an end the test asked for (Esc, a close): at most
+// `timeout`, and never up to the game's own end, so that a request left
+// unread cannot pass for it; asked too late to tell the two apart, the test
+// fails.
+double askedEndWait(const XSession &x, const GameWindow &game, double timeout);
+
+// Holds Esc until the game ends (within askedEndWait): its status, as
+// waitExit gives it.
 int quitWithEsc(XSession &x, const GameWindow &game);
 
 // What runs in a session before the game starts (a window manager, say),
