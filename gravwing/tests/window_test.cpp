@@ -38,7 +38,7 @@ void endWithEsc(XSession &x) { EXPECT_EQ(quitWithEsc(x, GAME), 0) << x.stderrTex
 // The wells may drag the ship off within a few ticks, so the very first drawn
 // frame is read; with an unlucky seed (taken from the clock) the game is
 // started again a second later.
-TEST(GravwingWindow, FirstFramesShowTheTopLeftEdgesAndThePointerRing) {
+TEST(Window, FirstFramesShowTheTopLeftEdgesAndThePointerRing) {
     XSession x;
     ASSERT_TRUE(x.ok());
     int col = -1, row = -1;
@@ -88,7 +88,7 @@ bool playWithShip(XSession &x, Body body) {
 
 // Holding Space with the pointer right of the ship fires a row of green
 // bullets from the centre towards it.
-TEST(GravwingWindow, HoldingSpaceFiresALineOfGreenBullets) {
+TEST(Window, HoldingSpaceFiresALineOfGreenBullets) {
     XSession x;
     ASSERT_TRUE(x.ok());
     int green = 0;
@@ -128,7 +128,7 @@ TEST(GravwingWindow, HoldingSpaceFiresALineOfGreenBullets) {
 
 // Thrusting left carries the ship, and the view, left: the ship stays at the
 // centre while the arena's left edge moves right across the screen.
-TEST(GravwingWindow, HeldArrowKeysMoveTheView) {
+TEST(Window, HeldArrowKeysMoveTheView) {
     XSession x;
     ASSERT_TRUE(x.ok());
     int before = -1, after = -1;
@@ -154,7 +154,7 @@ TEST(GravwingWindow, HeldArrowKeysMoveTheView) {
     endWithEsc(x);
 }
 
-TEST(GravwingWindow, CloseButtonExitsWithZero) {
+TEST(Window, CloseButtonExitsWithZero) {
     XSession x;
     ASSERT_TRUE(x.ok());
     ASSERT_TRUE(start(x, false)) << x.stderrText();

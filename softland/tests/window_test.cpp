@@ -27,7 +27,7 @@ bool textShown(XSession &xs, int x, int y, const Image &expected) {
     return true;
 }
 
-TEST(SoftlandWindow, NoKeyLandsTooFastAndOnlyAKeyAfterThePauseStartsANewFlight) {
+TEST(Window, NoKeyLandsTooFastAndOnlyAKeyAfterThePauseStartsANewFlight) {
     startHeadless(32);
     const Image message = renderText(TOO_FAST, RED);
     const Image clockAtZero = renderText("Seconds used: 0.000000", GREEN);
@@ -96,7 +96,7 @@ TEST(SoftlandWindow, NoKeyLandsTooFastAndOnlyAKeyAfterThePauseStartsANewFlight) 
     EXPECT_TRUE(xs.running());
 }
 
-TEST(SoftlandWindow, EscDuringAFlightExitsWithZero) {
+TEST(Window, EscDuringAFlightExitsWithZero) {
     XSession xs;
     ASSERT_TRUE(xs.ok());
     ASSERT_TRUE(xs.launch(GAME_EXE));
@@ -107,7 +107,7 @@ TEST(SoftlandWindow, EscDuringAFlightExitsWithZero) {
 // The window's close button ends the program during a flight and while an
 // outcome screen waits for its key, after the pause (a flight with no key
 // ends in ~1.4 s).
-TEST(SoftlandWindow, CloseButtonExitsWithZeroInFlightAndOnAnOutcomeScreen) {
+TEST(Window, CloseButtonExitsWithZeroInFlightAndOnAnOutcomeScreen) {
     startHeadless(32);
     const Image message = renderText(TOO_FAST, RED);
     for (bool onOutcome : {false, true}) {
