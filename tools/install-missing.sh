@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # install_missing PACKAGE...: installs those of Debian's packages that are not
 # installed yet (through sudo when not root); as_root COMMAND...: runs a
 # command as root; game_list ROOT: the games. Sourced by the setup scripts.

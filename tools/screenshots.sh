@@ -6,7 +6,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$ROOT/tools/setup.sh"
 # shellcheck disable=SC2046
-install_missing $(linux_packages) xvfb xdotool imagemagick
+install_missing $(linux_packages build) xvfb xdotool imagemagick
 BUILD_DIR=$ROOT/build/play
 build_linux "$ROOT" "$BUILD_DIR" OFF
 OUT=$ROOT/docs

@@ -1,14 +1,16 @@
+# shellcheck shell=bash
 # What the build and the tests need from Debian, and the build itself, as
 # functions for the scripts at the top of the repository. Sourcing this file
 # defines them and sets nothing else.
 source "$(dirname "${BASH_SOURCE[0]}")/install-missing.sh"
 
-# linux_packages [--tests]: the packages the games need to build (librsvg2-bin
-# and netpbm render the icons at build time); with --tests also those of the
-# tests.
+# linux_packages build|tests: the packages the games need to build
+# (librsvg2-bin and netpbm render the icons at build time), or those and the
+# ones the tests need.
 linux_packages() {
   local packages="g++ cmake make pkg-config liballegro4-dev librsvg2-bin netpbm"
-  if [ "${1:-}" = --tests ]; then
+  case $1 in build) ;; tests) ;; *) echo "linux_packages build|tests" >&2; return 1 ;; esac
+  if [ "$1" = tests ]; then
     packages="$packages libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xauth xfonts-base desktop-file-utils man-db libxfixes-dev"
     # The package test builds the .deb and lints it, and runs its
     # autopkgtest smoke test (xdotool finds each window and presses Esc).

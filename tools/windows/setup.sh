@@ -1,16 +1,17 @@
+# shellcheck shell=bash
 # What the Windows build needs, and the build itself, as functions for
 # ./package-windows and ./check. Sourcing this file defines them and sets
 # nothing else.
 source "$(dirname "${BASH_SOURCE[0]}")/../install-missing.sh"
 
-# windows_packages [--tests]: the packages the Windows build needs (librsvg2-bin
+# windows_packages build|tests: the packages the Windows build needs (librsvg2-bin
 # and icoutils render each program's icon, binutils-mingw-w64's windres
 # compiles its resources, nsis makes the installer and dos2unix gives the
-# text files Windows' line ends); with --tests also Wine and what its tests
-# use.
+# text files Windows' line ends), or those and Wine and what its tests use.
 windows_packages() {
   local packages="cmake make patch g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 librsvg2-bin icoutils nsis dos2unix"
-  if [ "${1:-}" = --tests ]; then
+  case $1 in build) ;; tests) ;; *) echo "windows_packages build|tests" >&2; return 1 ;; esac
+  if [ "$1" = tests ]; then
     # Wine draws DirectDraw windows through OpenGL (Mesa's software renderer
     # under Xvfb); without it Wine falls back to a path that loses what the
     # games write straight to the screen.
