@@ -15,6 +15,8 @@ const Rgb RED{255, 0, 0};
 const Rgb GREEN{0, 255, 0};
 const char *const TOO_FAST = "You were going too fast on landing, so you exploded.  BOOM.";
 const int LEFT_WALL = 50;
+// How long the outcome message is watched for a key the game takes as held.
+const double KEY_WATCH = 4;
 
 // Whether `expected` text is on screen at (x, y), the left wall's column left
 // out (it is drawn over the text).
@@ -220,8 +222,10 @@ TEST_P(WindowManagers, AKeyLetGoInAnotherWindowIsReleased) {
         for (double end = now() + 15; now() < end && !shown; sleepSeconds(0.02))
             shown = messageShown();
         ASSERT_TRUE(shown) << "no outcome message";
+        // A held key dismisses it 0.4 s after it shows; a busy machine may
+        // take longer, so both cases watch it for KEY_WATCH.
         bool stayed = true;
-        for (double end = now() + 1.5; now() < end && stayed; sleepSeconds(0.05))
+        for (double end = now() + KEY_WATCH; now() < end && stayed; sleepSeconds(0.05))
             stayed = messageShown();
         EXPECT_EQ(stayed, focusMoves);
         x.keyUp(XK_Right);
