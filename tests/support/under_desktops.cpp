@@ -200,8 +200,10 @@ void expectMinimiseAndRestoreShowThePicture(WindowManager::Kind kind, const Game
     // window has come to rest (openbox slides it back from the bottom).
     int drawn = 0;
     for (double end = now() + MANAGER_TIME; now() < end && drawn <= drawnBefore / 2;
-         sleepSeconds(0.05))
-        if (x.windowId()) drawn = drawnPixels(x.grab(0, 0, game.w, game.h));
+         sleepSeconds(0.05)) {
+        Image shown;
+        if (x.windowId() && x.tryGrab(0, 0, game.w, game.h, &shown)) drawn = drawnPixels(shown);
+    }
     EXPECT_GT(drawn, drawnBefore / 2) << "the picture did not come back";
     EXPECT_EQ(quitWithEsc(x, game), 0) << x.stderrText();
 }
@@ -215,11 +217,12 @@ double waitUntilShown(XSession &x, NestedCompositor &c, const GameWindow &game) 
     // where it placed the window late.
     double best = 0;
     Image own, shown;
+    // Two black pictures are alike too: only a drawn one counts.
     for (double end = now() + SHOW_TIMEOUT; now() < end && best < MIN_ALIKE; sleepSeconds(0.1)) {
         c.locate();
         own = c.grabOwn();
         shown = x.grab(0, 0, game.w, game.h);
-        best = std::max(best, alike(own, shown));
+        if (drawnPixels(own) > MIN_DRAWN) best = std::max(best, alike(own, shown));
     }
     EXPECT_GT(drawnPixels(own), MIN_DRAWN) << "the game drew nothing";
     if (best < MIN_ALIKE) {

@@ -186,14 +186,22 @@ Image XSession::grab(int x, int y, int w, int h) {
     }
     // A grab that fails (a rectangle off the screen) fails the test: an
     // empty image would pass checks that count what is missing.
+    if (!tryGrab(x, y, w, h, &img))
+        ADD_FAILURE() << "cannot read " << w << "x" << h << " at (" << windowX_ + x << ", "
+                      << windowY_ + y << ") of " << name_;
+    return img;
+}
+
+bool XSession::tryGrab(int x, int y, int w, int h, Image *image) {
+    Image &img = *image;
+    img = Image{};
+    if (!display_) return false;
     XErrorTrap trap;
     XImage *xi = XGetImage(display_, DefaultRootWindow(display_), windowX_ + x, windowY_ + y, w, h,
                            AllPlanes, ZPixmap);
     if (!xi || trap.errors(display_)) {
-        ADD_FAILURE() << "cannot read " << w << "x" << h << " at (" << windowX_ + x << ", "
-                      << windowY_ + y << ") of " << name_;
         if (xi) XDestroyImage(xi);
-        return img;
+        return false;
     }
     img.w = w;
     img.h = h;
@@ -210,7 +218,7 @@ Image XSession::grab(int x, int y, int w, int h) {
         }
     XDestroyImage(xi);
     paletteImage_ = nullptr;
-    return img;
+    return true;
 }
 
 namespace {

@@ -58,6 +58,10 @@ public:
     // Reads a rectangle of the window (of the screen before one is found);
     // a read that fails fails the test and gives an empty image.
     Image grab(int x, int y, int w, int h);
+    // The same where a window may lie partly off the screen for a while (a
+    // window manager sliding it in): false, and an empty image, when the
+    // read fails.
+    bool tryGrab(int x, int y, int w, int h, Image *image);
 
     void keyDown(unsigned long keysym);
     void keyUp(unsigned long keysym);
