@@ -12,7 +12,7 @@
 # Usage: package_test.sh SOURCE_DIR CMAKE_PROJECT_VERSION
 set -euo pipefail
 src=$1 version=$2
-games="planetshot orbitchase gravwing softland"
+games=$(cat "$src/tools/games.txt")
 icon_sizes="16 32 48 64 128 256"
 appstream_prefix=invalid.arcade_games
 work=$(mktemp -d)

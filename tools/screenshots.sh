@@ -3,8 +3,12 @@
 # server, is played for a moment through scripted input, and its window is
 # saved as docs/GAME.png.
 set -euo pipefail
-EXTRA_PACKAGES="xvfb xdotool imagemagick"
-source "$(dirname "$0")/setup.sh"
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+source "$ROOT/tools/setup.sh"
+# shellcheck disable=SC2046
+install_missing $(linux_packages build) xvfb xdotool imagemagick
+BUILD_DIR=$ROOT/build/play
+build_linux "$ROOT" "$BUILD_DIR" OFF
 OUT=$ROOT/docs
 mkdir -p "$OUT"
 

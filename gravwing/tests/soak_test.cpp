@@ -24,7 +24,7 @@ bool finite(double a, double b, double c, double d) {
     return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
 }
 
-TEST(GravwingSoak, AnHourOfRandomPlayStaysFiniteAndInsideThePool) {
+TEST(Soak, AnHourOfRandomPlayStaysFiniteAndInsideThePool) {
     startHeadless(32);
     setScreenSize(WINDOW_W, WINDOW_H);
     releaseInput();

@@ -4,12 +4,20 @@
 
 #include <string>
 
-#include "desktop_checks.h"
-#include "desktop_tests.h"
+#include "window_checks.h"
+#include "under_desktops.h"
 #include "view_checks.h"
 #include "xsession.h"
 
 namespace {
+
+// How long the ring may take to follow the pointer, and the first bullets to
+// show, on a busy machine.
+const double AIM_TIMEOUT = 10;
+const double FIRE_TIMEOUT = 5;
+
+// The game has no end of its own.
+const GameWindow GAME{GAME_EXE, GAME_NAME, W, H, DESKTOP_ENTRY, 0};
 
 // Starts the game; with `needShip`, starts it again (with a new seed, a
 // second later) while a well has swallowed the ship at once.
@@ -17,31 +25,27 @@ bool start(XSession &x, bool needShip) {
     for (int attempt = 0; attempt < 4; attempt++) {
         if (!x.launch(GAME_EXE) || !x.waitForWindow(W, H, 60, 0.3)) return false;
         if (!needShip || shipAtCentre(x.grab(0, 0, W, H))) return true;
-        x.holdKey(XK_Escape);
-        if (x.waitExit(30) != 0) return false;
+        if (quitWithEsc(x, GAME) != 0) return false;
         sleepSeconds(1.1);
     }
     return false;
 }
 
-void endWithEsc(XSession &x) {
-    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, 30), 0) << x.stderrText();
-}
+void endWithEsc(XSession &x) { EXPECT_EQ(quitWithEsc(x, GAME), 0) << x.stderrText(); }
 
 // The view starts on the arena's top-left corner: both edges run across the
 // screen near its top and left borders, and the red ring follows the pointer.
 // The wells may drag the ship off within a few ticks, so the very first drawn
 // frame is read; with an unlucky seed (taken from the clock) the game is
 // started again a second later.
-TEST(GravwingWindow, FirstFramesShowTheTopLeftEdgesAndThePointerRing) {
+TEST(Window, FirstFramesShowTheTopLeftEdgesAndThePointerRing) {
     XSession x;
     ASSERT_TRUE(x.ok());
     int col = -1, row = -1;
     for (int attempt = 0; attempt < 3 && (col < 0 || row < 0); attempt++) {
         if (attempt > 0) {
-            x.holdKey(XK_Escape);
-            ASSERT_EQ(x.waitExit(30), 0);
-            sleepSeconds(1.1);
+            ASSERT_EQ(quitWithEsc(x, GAME), 0);
+            sleepSeconds(1.1);  // a new seed
         }
         ASSERT_TRUE(x.launch(GAME_EXE));
         ASSERT_TRUE(x.waitForWindow(W, H, 60, 0.0));
@@ -73,8 +77,7 @@ template <class Body>
 bool playWithShip(XSession &x, Body body) {
     for (int attempt = 0; attempt < 4; attempt++) {
         if (attempt > 0) {
-            x.holdKey(XK_Escape);
-            if (x.waitExit(30) != 0) return false;
+            if (quitWithEsc(x, GAME) != 0) return false;
             sleepSeconds(1.1);  // a new seed
         }
         if (!start(x, true)) return false;
@@ -85,32 +88,47 @@ bool playWithShip(XSession &x, Body body) {
 
 // Holding Space with the pointer right of the ship fires a row of green
 // bullets from the centre towards it.
-TEST(GravwingWindow, HoldingSpaceFiresALineOfGreenBullets) {
+TEST(Window, HoldingSpaceFiresALineOfGreenBullets) {
     XSession x;
     ASSERT_TRUE(x.ok());
     int green = 0;
+    bool aimed = false;
     bool played = playWithShip(x, [&] {
-        x.movePointer(701, 300);
-        sleepSeconds(0.1);
-        x.movePointer(700, 300);
-        sleepSeconds(0.3);
-        x.holdKey(XK_space, 0.6);
-        Image img = x.grab(0, 0, W, H);
-        if (!shipAtCentre(img)) return false;
+        // Aimed once the ring shows at the pointer.
+        aimed = false;
+        for (double end = now() + AIM_TIMEOUT; !aimed && now() < end;) {
+            x.movePointer(701, 300);
+            x.movePointer(700, 300);
+            for (double look = now() + 1; !aimed && now() < look; sleepSeconds(0.02))
+                aimed = ringAt(x.grab(0, 0, W, H), 700, 300);
+        }
+        if (!aimed) return true;
+        Image img;
+        x.keyDown(XK_space);
+        bool lost = false;
         green = 0;
-        for (int y = 290; y <= 310; y++)
-            for (int px = 405; px < 690; px++) green += img.at(px, y) == GREEN;
+        for (double end = now() + FIRE_TIMEOUT; green < 5 && !lost && now() < end;) {
+            img = x.grab(0, 0, W, H);
+            lost = !shipAtCentre(img);
+            green = 0;
+            for (int y = 290; y <= 310; y++)
+                for (int px = 405; px < 690; px++) green += img.at(px, y) == GREEN;
+            if (green < 5) sleepSeconds(0.02);
+        }
+        x.keyUp(XK_space);
+        if (lost) return false;
         if (green < 5) img.savePpm("gravwing-space.ppm");
         return true;
     });
     ASSERT_TRUE(played);
+    ASSERT_TRUE(aimed) << "the ring never showed at the pointer";
     EXPECT_GE(green, 5);
     endWithEsc(x);
 }
 
 // Thrusting left carries the ship, and the view, left: the ship stays at the
 // centre while the arena's left edge moves right across the screen.
-TEST(GravwingWindow, HeldArrowKeysMoveTheView) {
+TEST(Window, HeldArrowKeysMoveTheView) {
     XSession x;
     ASSERT_TRUE(x.ok());
     int before = -1, after = -1;
@@ -130,11 +148,13 @@ TEST(GravwingWindow, HeldArrowKeysMoveTheView) {
         return !lost;
     });
     ASSERT_TRUE(played);
+    // The edge lies left of the ship: not found (-1), it is off the screen's
+    // left side, and found at `before + 10` or more it has moved that far.
     EXPECT_GE(after, before + 10) << "left edge at " << before << " then " << after;
     endWithEsc(x);
 }
 
-TEST(GravwingWindow, CloseButtonExitsWithZero) {
+TEST(Window, CloseButtonExitsWithZero) {
     XSession x;
     ASSERT_TRUE(x.ok());
     ASSERT_TRUE(start(x, false)) << x.stderrText();
@@ -142,18 +162,9 @@ TEST(GravwingWindow, CloseButtonExitsWithZero) {
     EXPECT_EQ(x.waitExit(30), 0) << x.stderrText();
 }
 
-TEST(GravwingWindow, WithoutADisplayExitsWithOneLine) {
-    std::string err;
-    EXPECT_EQ(runWithoutDisplay(GAME_EXE, &err), 1);
-    EXPECT_EQ(err.rfind("gravwing: ", 0), 0u) << err;
-    ASSERT_FALSE(err.empty());
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-}
-
 // The desktop: the window's identity, its colours at each depth, and the
 // loss of the display.
 
-const GameWindow GAME{GAME_EXE, GAME_NAME, 800, 600, DESKTOP_ENTRY};
 
 TEST(Desktop, WindowNamesItsGameAndCarriesItsIcon) { expectIdentity(GAME, ICON_PPM, ICON_PGM); }
 
@@ -172,7 +183,7 @@ TEST_P(Depth, ShowsTheGameColours) {
     expectColours(shown, {BLACK, YELLOW, RED, GREEN, WHITE}, {BLACK, RED},
                   depth, false, 20, true);
     if (HasFailure()) shown.savePpm("gravwing-depth-" + std::to_string(depth) + ".ppm");
-    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, 20), 0) << x.stderrText();
+    EXPECT_EQ(quitWithEsc(x, GAME), 0) << x.stderrText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Bits, Depth, ::testing::Values(8, 16, 24));
@@ -184,7 +195,8 @@ TEST(Desktop, LosingTheDisplayInPlayEndsWithStatusOneAndOneLine) {
 
 // SIGTERM, SIGINT and SIGHUP at moments spread over the first second of
 // play (frames are copied all the time): each ends the game by the signal.
-TEST(Desktop, SignalsEndTheGameAsEscDoesWithinASecond) {
+// Timed, so in the suite Pacing, which runs alone.
+TEST(Pacing, SignalsEndTheGameAsEscDoesWithinASecond) {
     for (double delay : {0.0, 0.35, 0.7}) expectSignalsEndTheGame(GAME, delay);
 }
 

@@ -20,7 +20,7 @@ bool finite(const object &o) {
            std::isfinite(o.vy) && std::isfinite(o.ax) && std::isfinite(o.ay);
 }
 
-TEST(OrbitchaseSoak, AnHourOfPlayStaysFinite) {
+TEST(Soak, AnHourOfPlayStaysFinite) {
     startHeadless(32);
     setScreenSize(640, 480);
     releaseInput();

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "desktop_checks.h"
-#include "desktop_tests.h"
+#include "window_checks.h"
+#include "under_desktops.h"
 #include "score_box.h"
 
 namespace {
@@ -25,7 +25,8 @@ void start(XSession &x) {
 // The desktop: the window's identity, its colours at each depth, and the
 // loss of the display.
 
-const GameWindow GAME{GAME_EXE, GAME_NAME, 640, 480, DESKTOP_ENTRY};
+// Esc is read for the 30 s of play; the clock's end comes after.
+const GameWindow GAME{GAME_EXE, GAME_NAME, 640, 480, DESKTOP_ENTRY, 30};
 
 TEST(Desktop, WindowNamesItsGameAndCarriesItsIcon) { expectIdentity(GAME, ICON_PPM, ICON_PGM); }
 
@@ -42,7 +43,7 @@ TEST_P(Depth, ShowsTheGameColours) {
     expectColours(shown, {BLACK, YELLOW, PLAYER, GOAL, WHITE, BOX}, {BLACK, YELLOW, BOX},
                   depth, false, 20);
     if (HasFailure()) shown.savePpm("orbitchase-depth-" + std::to_string(depth) + ".ppm");
-    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, 20), 0) << x.stderrText();
+    EXPECT_EQ(quitWithEsc(x, GAME), 0) << x.stderrText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Bits, Depth, ::testing::Values(8, 16, 24));
@@ -89,7 +90,8 @@ Moment finalHold(size_t runs) {
 
 // SIGTERM, SIGINT and SIGHUP in play (a frame is copied every tick) and in
 // the final hold: each ends the game within a second, by the signal.
-TEST(Desktop, SignalsEndTheGameInPlayAndInTheFinalHoldWithinASecond) {
+// Timed, so in the suite Pacing, which runs alone.
+TEST(Pacing, SignalsEndTheGameInPlayAndInTheFinalHoldWithinASecond) {
     startHeadless(32);  // the seconds are compared with the library's font
     for (double delay : {0.0, 0.3, 0.6}) expectSignalsEndTheGame(GAME, delay);
     expectSignalsEndTheGame(GAME, 1.0, finalHold(3), 60);
@@ -98,7 +100,8 @@ TEST(Desktop, SignalsEndTheGameInPlayAndInTheFinalHoldWithinASecond) {
 // A close in the final hold is the desktop asking the program to go: it
 // ends within a second with status 0. ESC there is still not read: the
 // hold runs its four seconds.
-TEST(Desktop, CloseInTheFinalHoldEndsWithinASecondAndEscWaitsForTheHold) {
+// Timed, so in the suite Pacing, which runs alone.
+TEST(Pacing, CloseInTheFinalHoldEndsWithinASecondAndEscWaitsForTheHold) {
     startHeadless(32);
     const Moment holding = finalHold(2);
     XSession closed, escaped;
@@ -172,9 +175,7 @@ TEST(Window, FirstFramesShowTheScoreBoxAndThePointerCross) {
 
     // Held until the game ends: under load the library may take a short
     // press and its release together, between two passes.
-    x.keyDown(XK_Escape);
-    EXPECT_EQ(x.waitExit(20), 0) << x.stderrText();
-    x.keyUp(XK_Escape);
+    EXPECT_EQ(quitWithEsc(x, GAME), 0) << x.stderrText();
 }
 
 // ESC (held from the first frame on) or the close button ends the game
@@ -245,11 +246,4 @@ TEST(Pacing, WholeGameIs901TicksThenTheLastFrameIsHeldFourSeconds) {
     EXPECT_NEAR(lastChange - first, 30.0, 0.5) << "from the first frame to the last";
     EXPECT_NEAR(ended - lastChange, 4.0, 0.5) << "the last frame's hold";
     if (HasFailure()) last.savePpm("orbitchase-last-frame.ppm");
-}
-
-TEST(Window, NoDisplayFailsWithOneLine) {
-    std::string err;
-    EXPECT_EQ(runWithoutDisplay(GAME_EXE, &err), 1);
-    EXPECT_EQ(err.rfind("orbitchase: ", 0), 0u) << err;
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }

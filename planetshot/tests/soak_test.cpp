@@ -147,7 +147,7 @@ private:
     int left_ = 0;
 };
 
-TEST(PlanetshotSoak, AnHourOfAimedPlayScoresAndStaysFiniteBoundedAndReleased) {
+TEST(Soak, AnHourOfAimedPlayScoresAndStaysFiniteBoundedAndReleased) {
     startHeadless(32);
     setScreenSize(800, 600);
     releaseInput();

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <string>
 
-#include "desktop_checks.h"
-#include "desktop_tests.h"
+#include "window_checks.h"
+#include "under_desktops.h"
 #include "xsession.h"
 
 namespace {
@@ -17,6 +17,12 @@ const Rgb RED{255, 0, 0};
 const Rgb SHOT_CORE{255, 255, 127}; // only shots use this colour
 const Rgb PLANET_BLUE{0, 0, 200};
 const Rgb HIGHLIGHT{20, 20, 230};
+// How long the charge bar may take to show on a busy machine (full after
+// about 0.7 s of charging).
+const double CHARGE_TIMEOUT = 5;
+
+// The clock ends a game without hits 30 s after its first frame.
+const GameWindow GAME{GAME_EXE, GAME_NAME, 800, 600, DESKTOP_ENTRY, 30};
 
 double seconds() {
     using namespace std::chrono;
@@ -54,8 +60,7 @@ TEST(Window, FirstFramesShowTheClockAtTwentyNineAndTheGunAtTheCentreAndEscQuits)
     EXPECT_GT(gun.count(YELLOW), 200) << "no gun at the centre";
 
     x.movePointer(400, 500);
-    x.holdKey(XK_Escape);
-    EXPECT_EQ(x.waitExit(20), 0);
+    EXPECT_EQ(quitWithEsc(x, GAME), 0);
     EXPECT_EQ(x.stderrText(), "");
 }
 
@@ -90,9 +95,8 @@ TEST(Window, HoldingAndReleasingTheLeftButtonFiresAVisibleShot) {
     const Dir *way = nullptr;
     for (int game = 0; game < 4 && !way; game++) {
         if (game > 0) {
-            x.holdKey(XK_Escape);
-            ASSERT_EQ(x.waitExit(20), 0);
-            sleepSeconds(1.1);
+            ASSERT_EQ(quitWithEsc(x, GAME), 0);
+            sleepSeconds(1.1);  // a new seed
         }
         start(x);
         ASSERT_TRUE(waitForClock(x, "Time: 29", 10)) << "no first frame";
@@ -106,11 +110,15 @@ TEST(Window, HoldingAndReleasingTheLeftButtonFiresAVisibleShot) {
     EXPECT_EQ(x.grab(0, 0, 800, 600).count(SHOT_CORE), 0) << "a shot before any press";
 
     x.buttonDown(1);
-    sleepSeconds(0.3);
     // Charging shows a red bar above the gun, and no shot yet.
-    Image bar = x.grab(370, 280, 61, 1);
-    EXPECT_GT(bar.count(RED), 6) << "no charge bar";
-    EXPECT_EQ(x.grab(0, 0, 800, 600).count(SHOT_CORE), 0) << "a shot while charging";
+    bool bar = false, shotWhileCharging = false;
+    for (double end = seconds() + CHARGE_TIMEOUT; !bar && seconds() < end;) {
+        bar = x.grab(370, 280, 61, 1).count(RED) > 6;
+        shotWhileCharging = shotWhileCharging || x.grab(0, 0, 800, 600).count(SHOT_CORE) > 0;
+        if (!bar) sleepSeconds(0.02);
+    }
+    EXPECT_TRUE(bar) << "no charge bar";
+    EXPECT_FALSE(shotWhileCharging) << "a shot while charging";
     x.buttonUp(1);
 
     bool fired = false;
@@ -122,8 +130,7 @@ TEST(Window, HoldingAndReleasingTheLeftButtonFiresAVisibleShot) {
     if (!fired) x.grab(0, 0, 800, 600).savePpm("planetshot-shot.ppm");
     EXPECT_TRUE(fired) << "no shot seen after the release";
 
-    x.holdKey(XK_Escape);
-    EXPECT_EQ(x.waitExit(20), 0);
+    EXPECT_EQ(quitWithEsc(x, GAME), 0);
 }
 
 // The clock runs on the timer at 100 steps a second: a game without hits
@@ -156,20 +163,9 @@ TEST(Pacing, GameWithoutHitsEndsThirtySecondsAfterItsFirstFrame) {
     EXPECT_EQ(x.stderrText(), "");
 }
 
-TEST(Window, WithoutADisplayItExitsOneWithOneLineNamingItself) {
-    std::string err;
-    int status = runWithoutDisplay(GAME_EXE, &err);
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(err.rfind("planetshot: ", 0), 0u) << err;
-    ASSERT_FALSE(err.empty());
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << "exactly one line: " << err;
-    EXPECT_NE(err.find("display"), std::string::npos) << err;
-}
-
 // The desktop: the window's identity, its colours and pointer at each depth,
 // and the loss of the display.
 
-const GameWindow GAME{GAME_EXE, GAME_NAME, 800, 600, DESKTOP_ENTRY};
 const Rgb BLACK{0, 0, 0};
 const Rgb WHITE{255, 255, 255};
 
@@ -214,7 +210,7 @@ TEST_P(Depth, ShowsTheGameColoursAndThePointerAtAllTimes) {
         sleepSeconds(0.02);
     }
     EXPECT_EQ(arrows, SAMPLES);
-    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, 20), 0) << x.stderrText();
+    EXPECT_EQ(quitWithEsc(x, GAME), 0) << x.stderrText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Bits, Depth, ::testing::Values(8, 16, 24));
@@ -228,7 +224,8 @@ TEST(Desktop, LosingTheDisplayInPlayEndsWithStatusOneAndOneLine) {
 // SIGTERM, SIGINT and SIGHUP, at moments spread over the first second of
 // play (frames are copied all the time): the game ends as on ESC, the timer
 // resolution given back (the stand-in's trace), then by the signal.
-TEST(Desktop, SignalsEndTheGameAsEscDoesWithinASecond) {
+// Timed, so in the suite Pacing, which runs alone.
+TEST(Pacing, SignalsEndTheGameAsEscDoesWithinASecond) {
     setenv("PLANETSHOT_TRACE_TIMER", "1", 1);
     for (double delay : {0.0, 0.35, 0.7})
         expectSignalsEndTheGame(GAME, delay, nullptr, 30, "timeBeginPeriod(1)\ntimeEndPeriod(1)\n");

@@ -24,7 +24,7 @@ Outcome expected(const dude &d, const Lines &l) {
     return Outcome::None;
 }
 
-TEST(SoftlandSoak, AnHourOfRandomFlyingMissesNoOutcome) {
+TEST(Soak, AnHourOfRandomFlyingMissesNoOutcome) {
     startHeadless(16);
     setScreenSize(640, 480);
     releaseInput();

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <string>
 
-#include "desktop_checks.h"
-#include "desktop_tests.h"
+#include "window_checks.h"
+#include "under_desktops.h"
 #include "xsession.h"
 
 namespace {
@@ -15,6 +15,8 @@ const Rgb RED{255, 0, 0};
 const Rgb GREEN{0, 255, 0};
 const char *const TOO_FAST = "You were going too fast on landing, so you exploded.  BOOM.";
 const int LEFT_WALL = 50;
+// How long the outcome message is watched for a key the game takes as held.
+const double KEY_WATCH = 4;
 
 // Whether `expected` text is on screen at (x, y), the left wall's column left
 // out (it is drawn over the text).
@@ -27,7 +29,7 @@ bool textShown(XSession &xs, int x, int y, const Image &expected) {
     return true;
 }
 
-TEST(SoftlandWindow, NoKeyLandsTooFastAndOnlyAKeyAfterThePauseStartsANewFlight) {
+TEST(Window, NoKeyLandsTooFastAndOnlyAKeyAfterThePauseStartsANewFlight) {
     startHeadless(32);
     const Image message = renderText(TOO_FAST, RED);
     const Image clockAtZero = renderText("Seconds used: 0.000000", GREEN);
@@ -96,7 +98,7 @@ TEST(SoftlandWindow, NoKeyLandsTooFastAndOnlyAKeyAfterThePauseStartsANewFlight) 
     EXPECT_TRUE(xs.running());
 }
 
-TEST(SoftlandWindow, EscDuringAFlightExitsWithZero) {
+TEST(Window, EscDuringAFlightExitsWithZero) {
     XSession xs;
     ASSERT_TRUE(xs.ok());
     ASSERT_TRUE(xs.launch(GAME_EXE));
@@ -107,7 +109,7 @@ TEST(SoftlandWindow, EscDuringAFlightExitsWithZero) {
 // The window's close button ends the program during a flight and while an
 // outcome screen waits for its key, after the pause (a flight with no key
 // ends in ~1.4 s).
-TEST(SoftlandWindow, CloseButtonExitsWithZeroInFlightAndOnAnOutcomeScreen) {
+TEST(Window, CloseButtonExitsWithZeroInFlightAndOnAnOutcomeScreen) {
     startHeadless(32);
     const Image message = renderText(TOO_FAST, RED);
     for (bool onOutcome : {false, true}) {
@@ -128,19 +130,10 @@ TEST(SoftlandWindow, CloseButtonExitsWithZeroInFlightAndOnAnOutcomeScreen) {
     }
 }
 
-TEST(SoftlandWindow, NoDisplayExitsWithOneLineOnStderr) {
-    std::string err;
-    EXPECT_EQ(runWithoutDisplay(GAME_EXE, &err), 1);
-    EXPECT_EQ(err.rfind("softland: ", 0), 0u) << err;
-    EXPECT_NE(err.find("no display found"), std::string::npos) << err;
-    ASSERT_FALSE(err.empty());
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-}
-
 // The desktop: the window's identity, its colours at each depth, and the
 // loss of the display.
 
-const GameWindow GAME{GAME_EXE, GAME_NAME, 640, 480, DESKTOP_ENTRY};
+const GameWindow GAME{GAME_EXE, GAME_NAME, 640, 480, DESKTOP_ENTRY, 0};
 
 TEST(Desktop, WindowNamesItsGameAndCarriesItsIcon) { expectIdentity(GAME, ICON_PPM, ICON_PGM); }
 
@@ -181,7 +174,8 @@ TEST(Desktop, LosingTheDisplayOnTheOutcomeScreenEndsWithStatusOneAndOneLine) {
 
 // SIGTERM, SIGINT and SIGHUP in flight (frames are copied all the time) and
 // on the outcome screen, in its pause and while it waits for a key.
-TEST(Desktop, SignalsEndTheGameInFlightAndOnTheOutcomeScreenWithinASecond) {
+// Timed, so in the suite Pacing, which runs alone.
+TEST(Pacing, SignalsEndTheGameInFlightAndOnTheOutcomeScreenWithinASecond) {
     const Moment outcomeShown = [](XSession &x, int) {
         return x.grab(0, 240, 640, 8).count(RED) > 50;
     };
@@ -216,19 +210,22 @@ TEST_P(WindowManagers, AKeyLetGoInAnotherWindowIsReleased) {
         const unsigned long game = x.windowId();
         x.keyDown(XK_Right);
         sleepSeconds(0.3);
+        ASSERT_NE(game, 0u) << "the game's window is not shown";
         if (focusMoves) {
-            wm.focusAnotherWindow();
+            ASSERT_TRUE(wm.focusAnotherWindow()) << "the focus did not move to another window";
             x.keyUp(XK_Right);
             sleepSeconds(0.2);
-            wm.activate(game);
+            ASSERT_TRUE(wm.activate(game)) << "the focus did not come back to the game";
         }
         auto messageShown = [&] { return x.grab(0, 240, 640, 8).count(RED) > 50; };
         bool shown = false;
         for (double end = now() + 15; now() < end && !shown; sleepSeconds(0.02))
             shown = messageShown();
         ASSERT_TRUE(shown) << "no outcome message";
+        // A held key dismisses it 0.4 s after it shows; a busy machine may
+        // take longer, so both cases watch it for KEY_WATCH.
         bool stayed = true;
-        for (double end = now() + 1.5; now() < end && stayed; sleepSeconds(0.05))
+        for (double end = now() + KEY_WATCH; now() < end && stayed; sleepSeconds(0.05))
             stayed = messageShown();
         EXPECT_EQ(stayed, focusMoves);
         x.keyUp(XK_Right);

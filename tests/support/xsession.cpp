@@ -1,5 +1,8 @@
 #include "xsession.h"
 
+// gtest before Xlib, whose macros (None, Bool) would break its names.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -9,176 +12,50 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <thread>
-
-void sleepSeconds(double s) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(s));
-}
-
-double now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 namespace {
-std::string tempPath() {
-    char buf[] = "/tmp/arcade-stderr-XXXXXX";
-    int fd = mkstemp(buf);
-    if (fd >= 0) close(fd);
-    return buf;
+int trappedXErrors = 0;
+int countXError(Display *, XErrorEvent *) {
+    trappedXErrors++;
+    return 0;
 }
 
-// Forks and execs argv with stderr (and stdout) sent to errPath; display
-// may be null to start it without one.
-int spawn(const std::vector<std::string> &argv, const char *display, const std::string &errPath) {
-    std::vector<char *> args;
-    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        // As a desktop starts a program: the end signals at their defaults,
-        // whatever the test runner was started with (a background job
-        // ignores SIGINT).
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, SIG_DFL);
-        if (display)
-            setenv("DISPLAY", display, 1);
-        else
-            unsetenv("DISPLAY");
-        int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, 2);
-            dup2(fd, 1);
-        }
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-int spawn(const std::string &exe, const char *display, const std::string &errPath) {
-    return spawn(std::vector<std::string>{exe}, display, errPath);
-}
-
-// Other programs' windows (a loader's helper windows, say) may vanish
-// between listing and asking about them; such errors only mean "not this
-// one", where Xlib's default handler would end the test.
-int ignoreXError(Display *, XErrorEvent *) { return 0; }
-
-int decode(int status) {
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
-}
-
-// Polls a child: its decoded status once it has ended, -1 while it runs;
-// raw gets waitpid's own status.
-int reap(int pid, double timeout, int *raw = nullptr) {
-    double end = now() + timeout;
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            if (raw) *raw = status;
-            return decode(status);
-        }
-        if (now() >= end) return -1;
-        sleepSeconds(0.01);
-    }
-}
-
-std::string readFile(const std::string &path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 }  // namespace
 
-void Image::savePpm(const std::string &path) const {
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f) return;
-    fprintf(f, "P6\n%d %d\n255\n", w, h);
-    for (const Rgb &c : px) {
-        unsigned char b[3] = {(unsigned char)c.r, (unsigned char)c.g, (unsigned char)c.b};
-        fwrite(b, 1, 3, f);
-    }
-    fclose(f);
+XErrorTrap::XErrorTrap()
+    : before_(trappedXErrors),
+      previous_(reinterpret_cast<int (*)(Display *, void *)>(XSetErrorHandler(countXError))) {}
+
+XErrorTrap::~XErrorTrap() { XSetErrorHandler(reinterpret_cast<XErrorHandler>(previous_)); }
+
+int XErrorTrap::errors(_XDisplay *display) const {
+    XSync(display, False);
+    return trappedXErrors - before_;
 }
 
-int Image::count(Rgb c) const {
-    int n = 0;
-    for (const Rgb &p : px) n += (p == c);
-    return n;
-}
-
-Image readBitmap(BITMAP *bmp, int x, int y, int w, int h) {
-    Image img;
-    img.w = w;
-    img.h = h;
-    img.px.reserve(w * h);
-    for (int j = 0; j < h; j++)
-        for (int i = 0; i < w; i++) img.px.push_back(pixelAt(bmp, x + i, y + j));
-    return img;
-}
-
-Image renderText(const char *text, Rgb fg) {
-    BITMAP *bmp = create_bitmap_ex(32, text_length(font, text), text_height(font));
-    clear_to_color(bmp, makecol32(0, 0, 0));
-    textout_ex(bmp, font, text, 0, 0, makecol32(fg.r, fg.g, fg.b), -1);
-    Image img;
-    img.w = bmp->w;
-    img.h = bmp->h;
-    for (int y = 0; y < img.h; y++)
-        for (int x = 0; x < img.w; x++) {
-            int c = getpixel(bmp, x, y);
-            img.px.push_back({getr32(c), getg32(c), getb32(c)});
-        }
-    destroy_bitmap(bmp);
-    return img;
-}
-
-int mismatches(const Image &screen, int x, int y, const Image &expected) {
-    int n = 0;
-    for (int j = 0; j < expected.h; j++)
-        for (int i = 0; i < expected.w; i++) {
-            int sx = x + i, sy = y + j;
-            bool inside = sx >= 0 && sy >= 0 && sx < screen.w && sy < screen.h;
-            if (!inside || screen.at(sx, sy) != expected.at(i, j)) n++;
-        }
-    return n;
+std::string startXvfb(const std::vector<std::string> &args, int *pid) {
+    // Xvfb picks a free display itself and writes its number to the pipe.
+    int fds[2];
+    *pid = -1;
+    if (pipe2(fds, O_CLOEXEC) != 0) return "";
+    // Only the writing end goes to Xvfb.
+    fcntl(fds[1], F_SETFD, 0);
+    Child xvfb{{"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp"}};
+    xvfb.argv.insert(xvfb.argv.end(), args.begin(), args.end());
+    *pid = startChild(xvfb);
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (*pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    return number.empty() ? "" : ":" + number;
 }
 
 XSession::XSession(int depth) {
-    // Xvfb picks a free display itself and writes its number to the pipe.
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        std::string fd = std::to_string(fds[1]);
-        std::string screen = "1024x768x" + std::to_string(depth);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", "-noreset", (char *)nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    xvfbPid_ = pid;
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return;
-    name_ = ":" + number;
+    name_ = startXvfb({"-screen", "0", "1024x768x" + std::to_string(depth), "-noreset"}, &xvfbPid_);
+    if (name_.empty()) return;
     double end = now() + 10;
     while (!display_ && now() < end) {
         display_ = XOpenDisplay(name_.c_str());
@@ -188,17 +65,10 @@ XSession::XSession(int depth) {
 
 XSession::~XSession() {
     if (gamePid_ > 0 && gameStatus_ < 0) {
-        kill(gamePid_, SIGKILL);
-        reap(gamePid_, 5);
+        endChild(gamePid_, 0);
     }
     if (display_) XCloseDisplay(display_);
-    if (xvfbPid_ > 0) {
-        kill(xvfbPid_, SIGTERM);
-        if (reap(xvfbPid_, 5) < 0) {
-            kill(xvfbPid_, SIGKILL);
-            reap(xvfbPid_, 5);
-        }
-    }
+    endChild(xvfbPid_);
     if (!errPath_.empty()) unlink(errPath_.c_str());
 }
 
@@ -209,13 +79,18 @@ bool XSession::launch(const std::string &exe) {
 bool XSession::launch(const std::vector<std::string> &argv) {
     if (!display_) return false;
     if (!errPath_.empty()) unlink(errPath_.c_str());
-    errPath_ = tempPath();
-    gamePid_ = spawn(argv, name_.c_str(), errPath_);
+    errPath_ = tempFile("arcade-stderr");
+    gamePid_ = startChild({argv, {"DISPLAY=" + name_}, errPath_});
+    launchedAt_ = now();
     gameStatus_ = -1;
     return gamePid_ > 0;
 }
 
 unsigned long findClient(_XDisplay *d, unsigned long parent, int w, int h, int depth) {
+    // Other programs' windows (a loader's helper windows, say) may vanish
+    // between listing and asking about them: such errors only mean "not
+    // this one".
+    XErrorTrap vanished;
     Window root, up, *children = nullptr, found = 0;
     unsigned n = 0;
     if (depth == 0 || !XQueryTree(d, parent, &root, &up, &children, &n)) return 0;
@@ -238,7 +113,7 @@ unsigned long findClient(_XDisplay *d, unsigned long parent, int w, int h, int d
 // manager's frame), or 0; its place on the screen goes to windowX_,
 // windowY_.
 unsigned long XSession::findWindow(int w, int h) {
-    XSetErrorHandler(ignoreXError);
+    XErrorTrap vanished;
     Window root = DefaultRootWindow(display_), parent, *children = nullptr, found = 0;
     unsigned n = 0;
     if (XQueryTree(display_, root, &root, &parent, &children, &n)) {
@@ -292,7 +167,7 @@ int XSession::waitExit(double timeout) {
     if (gamePid_ <= 0) return -1;
     if (gameStatus_ < 0) {
         int raw = 0;
-        gameStatus_ = reap(gamePid_, timeout, &raw);
+        gameStatus_ = waitChild(gamePid_, timeout, &raw);
         endedBySignal_ = gameStatus_ >= 0 && WIFSIGNALED(raw);
         if (gameStatus_ >= 0) endedAt_ = now();
     }
@@ -305,9 +180,29 @@ std::string XSession::stderrText() const { return readFile(errPath_); }
 
 Image XSession::grab(int x, int y, int w, int h) {
     Image img;
+    if (!display_) {
+        ADD_FAILURE() << "a grab with no X server";
+        return img;
+    }
+    // A grab that fails (a rectangle off the screen) fails the test: an
+    // empty image would pass checks that count what is missing.
+    if (!tryGrab(x, y, w, h, &img))
+        ADD_FAILURE() << "cannot read " << w << "x" << h << " at (" << windowX_ + x << ", "
+                      << windowY_ + y << ") of " << name_;
+    return img;
+}
+
+bool XSession::tryGrab(int x, int y, int w, int h, Image *image) {
+    Image &img = *image;
+    img = Image{};
+    if (!display_) return false;
+    XErrorTrap trap;
     XImage *xi = XGetImage(display_, DefaultRootWindow(display_), windowX_ + x, windowY_ + y, w, h,
                            AllPlanes, ZPixmap);
-    if (!xi) return img;
+    if (!xi || trap.errors(display_)) {
+        if (xi) XDestroyImage(xi);
+        return false;
+    }
     img.w = w;
     img.h = h;
     img.px.reserve(w * h);
@@ -323,7 +218,7 @@ Image XSession::grab(int x, int y, int w, int h) {
         }
     XDestroyImage(xi);
     paletteImage_ = nullptr;
-    return img;
+    return true;
 }
 
 namespace {
@@ -419,11 +314,7 @@ void XSession::killServer() {
     display_ = nullptr;
     if (xvfbPid_ > 0) {
         // As at a logout: the server ends and drops every connection.
-        kill(xvfbPid_, SIGTERM);
-        if (reap(xvfbPid_, 5) < 0) {
-            kill(xvfbPid_, SIGKILL);
-            reap(xvfbPid_, 5);
-        }
+        endChild(xvfbPid_);
         xvfbPid_ = -1;
     }
 }
@@ -466,39 +357,10 @@ void XSession::buttonUp(int button) {
     XFlush(display_);
 }
 
-int runWithoutDisplay(const std::string &exe, std::string *err, double timeout) {
-    std::string path = tempPath();
-    int pid = spawn(exe, nullptr, path);
-    int status = reap(pid, timeout);
-    if (status < 0) {
-        kill(pid, SIGKILL);
-        reap(pid, 5);
-    }
-    if (err) *err = readFile(path);
-    unlink(path.c_str());
-    return status;
-}
-
-int runWithEnvironment(const std::string &exe,
-                       const std::vector<std::pair<std::string, std::string>> &variables,
+int runWithEnvironment(const std::string &exe, const std::vector<std::string> &variables,
                        std::string *err, double timeout) {
-    std::string path = tempPath();
-    int pid = fork();
-    if (pid == 0) {
-        for (const auto &v : variables) setenv(v.first.c_str(), v.second.c_str(), 1);
-        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, 2);
-            dup2(fd, 1);
-        }
-        execl(exe.c_str(), exe.c_str(), (char *)nullptr);
-        _exit(127);
-    }
-    int status = reap(pid, timeout);
-    if (status < 0) {
-        kill(pid, SIGKILL);
-        reap(pid, 5);
-    }
+    const std::string path = tempFile("arcade-stderr");
+    const int status = runChild({{exe}, variables, path}, timeout);
     if (err) *err = readFile(path);
     unlink(path.c_str());
     return status;

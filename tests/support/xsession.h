@@ -7,30 +7,27 @@
 #include <utility>
 #include <vector>
 
-#include "headless.h"
+#include "image.h"
+#include "process.h"
 
 struct _XDisplay;
 
-// A rectangle of pixels read from the screen (or drawn by the library).
-struct Image {
-    int w = 0, h = 0;
-    std::vector<Rgb> px;
-    Rgb at(int x, int y) const { return px[y * w + x]; }
-    // Writes the image as a PPM file, to look at when a test fails.
-    void savePpm(const std::string &path) const;
-    // Number of pixels equal to c.
-    int count(Rgb c) const;
+// While it lives, X errors are counted instead of ending the test (Xlib's
+// default handler); the handler before it comes back after.
+class XErrorTrap {
+public:
+    XErrorTrap();
+    ~XErrorTrap();
+    XErrorTrap(const XErrorTrap &) = delete;
+    XErrorTrap &operator=(const XErrorTrap &) = delete;
+    // The errors of the requests made on `display` since it began.
+    int errors(_XDisplay *display) const;
+
+private:
+    int before_;
+    // Xlib's XErrorHandler, its event type kept out of this header.
+    int (*previous_)(_XDisplay *, void *);
 };
-
-// A rectangle of a memory bitmap, read through getr/getg/getb.
-Image readBitmap(BITMAP *bmp, int x, int y, int w, int h);
-
-// The text as the library's built-in font draws it, fg on black.
-// Needs startHeadless() first.
-Image renderText(const char *text, Rgb fg);
-
-// Pixels of `expected` that differ from `screen` placed at (x, y).
-int mismatches(const Image &screen, int x, int y, const Image &expected);
 
 class XSession {
 public:
@@ -58,8 +55,13 @@ public:
     bool running();
     std::string stderrText() const;
 
-    // Reads a rectangle of the window (of the screen before one is found).
+    // Reads a rectangle of the window (of the screen before one is found);
+    // a read that fails fails the test and gives an empty image.
     Image grab(int x, int y, int w, int h);
+    // The same where a window may lie partly off the screen for a while (a
+    // window manager sliding it in): false, and an empty image, when the
+    // read fails.
+    bool tryGrab(int x, int y, int w, int h, Image *image);
 
     void keyDown(unsigned long keysym);
     void keyUp(unsigned long keysym);
@@ -95,6 +97,8 @@ public:
     int pid() const { return gamePid_; }
     // Sends the game a signal.
     void signalGame(int signal);
+    // When the game was launched, on now()'s clock.
+    double launchedAt() const { return launchedAt_; }
     // After waitExit: whether the game was ended by a signal (as waitpid
     // tells it, apart from an exit with status 128 + n).
     bool endedBySignal() const { return endedBySignal_; }
@@ -133,6 +137,7 @@ private:
     int windowX_ = 0, windowY_ = 0;
     bool endedBySignal_ = false;
     double endedAt_ = -1;
+    double launchedAt_ = -1;
     std::string errPath_;
 };
 
@@ -143,15 +148,12 @@ const int FRAME_DEPTH = 3;
 unsigned long findClient(_XDisplay *d, unsigned long parent, int w, int h,
                          int depth = FRAME_DEPTH);
 
-// Runs the program with no DISPLAY: its exit status (-1 on timeout) and stderr.
-int runWithoutDisplay(const std::string &exe, std::string *err, double timeout = 20);
-// Runs the program with these variables set (DISPLAY among them, say): its
-// exit status (-1 on timeout) and its stderr and stdout together.
-int runWithEnvironment(const std::string &exe,
-                       const std::vector<std::pair<std::string, std::string>> &variables,
+// Starts Xvfb with `args` on a display it picks itself: the display's name
+// (":N"), or "" when it did not start; its process id goes to *pid.
+std::string startXvfb(const std::vector<std::string> &args, int *pid);
+
+// Runs the program with these variables set ("NAME=value": DISPLAY, say)
+// or removed ("NAME"): its exit status (-1 on timeout) and its stderr and
+// stdout together.
+int runWithEnvironment(const std::string &exe, const std::vector<std::string> &variables,
                        std::string *err, double timeout = 20);
-
-void sleepSeconds(double s);
-
-// Seconds on a steady clock, for timing what a window shows.
-double now();

@@ -1,34 +1,42 @@
-# Installs what the web build needs, where missing, builds the game library
-# for the web once (build-allegro.sh), the four games in build/web-build and
-# the folder of pages in build/web (make-site.py). Sourced by ./package-web,
-# ./play web and ./check; with WITH_TESTS=1 it also installs the browsers
-# and the module that drives them (npm ci in tests/web). Sets WEB_DIR.
-set -euo pipefail
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-WEB_BUILD_DIR=${WEB_BUILD_DIR:-$ROOT/build/web-build}
-WEB_DIR=${WEB_DIR:-$ROOT/build/web}
-ALLEGRO_WEB_DIR=$ROOT/build/web-allegro
-# Debian's emscripten (with its prebuilt libraries, so nothing is fetched
-# at build time) and binaryen; librsvg2-bin renders the icons.
-WEB_PACKAGES="cmake make patch python3 emscripten binaryen librsvg2-bin zip"
-# The tests: Debian's Chromium and Firefox ESR, driven from node.
-[ "${WITH_TESTS:-0}" = 1 ] && WEB_PACKAGES="$WEB_PACKAGES chromium firefox-esr"
-# node and npm from Debian unless the machine already has them.
-command -v node >/dev/null || WEB_PACKAGES="$WEB_PACKAGES nodejs"
-[ "${WITH_TESTS:-0}" = 1 ] && ! command -v npm >/dev/null && WEB_PACKAGES="$WEB_PACKAGES npm"
+# shellcheck shell=bash
+# What the web build needs, and the build itself, as functions for
+# ./package-web, ./play web and ./check. Sourcing this file defines them and
+# sets nothing else.
+source "$(dirname "${BASH_SOURCE[0]}")/../install-missing.sh"
 
-source "$ROOT/tools/install-missing.sh"
-# shellcheck disable=SC2086
-install_missing $WEB_PACKAGES
-source "$ROOT/tools/web/emscripten-env.sh"
+# web_packages build|tests: the packages the web build needs (Debian's
+# emscripten, with its prebuilt libraries so that nothing is fetched at
+# build time, and binaryen; librsvg2-bin renders the icons), or those and
+# the browsers the tests drive from node (Debian's Chromium and Firefox ESR).
+web_packages() {
+  local packages="cmake make patch python3 emscripten binaryen librsvg2-bin zip"
+  case $1 in build) ;; tests) ;; *) echo "web_packages build|tests" >&2; return 1 ;; esac
+  # node from Debian unless the machine already has one.
+  command -v node >/dev/null || packages="$packages nodejs"
+  if [ "$1" = tests ]; then
+    packages="$packages chromium firefox-esr"
+    command -v npm >/dev/null || packages="$packages npm"
+  fi
+  echo "$packages"
+}
 
-nice "$ROOT/tools/web/build-allegro.sh" "$ALLEGRO_WEB_DIR"
-emcmake cmake -S "$ROOT" -B "$WEB_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DARCADE_TESTS=OFF \
-  -DALLEGRO_WEB_PREFIX="$ALLEGRO_WEB_DIR/install" >/dev/null
-nice cmake --build "$WEB_BUILD_DIR" -j "$(nproc)" >&2
-python3 "$ROOT/tools/web/make-site.py" "$ROOT" "$WEB_BUILD_DIR" "$ALLEGRO_WEB_DIR/install" "$WEB_DIR"
-if [ "${WITH_TESTS:-0}" = 1 ]; then
-  # puppeteer-core alone: it drives the browsers installed above and
-  # downloads none.
-  (cd "$ROOT/tests/web" && npm ci --no-audit --no-fund --loglevel=error >&2)
-fi
+# build_web SOURCE_DIR WEB_DIR: builds the game library for the web once
+# (build-allegro.sh, in SOURCE_DIR/build/web-allegro), the four games in
+# SOURCE_DIR/build/web-build and the folder of pages in WEB_DIR
+# (make-site.py).
+build_web() {
+  local source=$1 site=$2
+  local allegro=$source/build/web-allegro build=$source/build/web-build
+  source "$source/tools/web/emscripten-env.sh"
+  nice "$source/tools/web/build-allegro.sh" "$allegro"
+  emcmake cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Release -DARCADE_TESTS=OFF \
+    -DALLEGRO_WEB_PREFIX="$allegro/install" >/dev/null
+  nice cmake --build "$build" -j "$(nproc)" >&2
+  python3 "$source/tools/web/make-site.py" "$source" "$build" "$allegro/install" "$site"
+}
+
+# web_test_modules SOURCE_DIR: puppeteer-core alone, from the lock file: it
+# drives the browsers installed above and downloads none.
+web_test_modules() {
+  (cd "$1/tests/web" && npm ci --no-audit --no-fund --loglevel=error >&2)
+}

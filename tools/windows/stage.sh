@@ -8,7 +8,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BUILD=$1 STAGE=$2
 mkdir -p "$STAGE"
-for game in planetshot orbitchase gravwing softland; do
+for game in $(cat "$ROOT/tools/games.txt"); do
   x86_64-w64-mingw32-strip -o "$STAGE/$game.exe" "$BUILD/$game/$game.exe"
 done
 cp "$ROOT/dist/windows/how-to-play.txt" "$STAGE/"

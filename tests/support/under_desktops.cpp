@@ -1,4 +1,4 @@
-#include "desktop_tests.h"
+#include "under_desktops.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -18,9 +18,12 @@ const double START_TIMEOUT = 30;
 const double END_TIMEOUT = 10;
 // Time for a window manager to act on a request.
 const double MANAGER_TIME = 5;
-// How long a window's sizes are watched after a request, and after it has
-// come back to the game's size.
-const double WATCH_TIME = 2;
+// How long a window's sizes are watched after a request: where the manager
+// grows the window, until it has come back to the game's size (at most
+// WATCH_TIMEOUT), then SETTLE_TIME more; elsewhere QUIET_TIME, for a growth
+// that should not come.
+const double WATCH_TIMEOUT = 15;
+const double QUIET_TIME = 2;
 const double SETTLE_TIME = 0.5;
 // Pixels that must differ from black where the game's picture is shown.
 const int MIN_DRAWN = 50;
@@ -30,7 +33,7 @@ const double MIN_ALIKE = 0.9;
 // How close a colour of the output is to the game's own (compositors
 // blend in their own way), and how long the output may lag.
 const int ALIKE_TOLERANCE = 8;
-const double SHOW_TIMEOUT = 10;
+const double SHOW_TIMEOUT = 20;
 // Clicks on the close button, and how long the game has to end after each.
 const int CLOSE_CLICKS = 3;
 const double CLICK_WAIT = 3;
@@ -169,7 +172,7 @@ void expectCloseThroughTheManagerEndsWithZero(WindowManager::Kind kind, const Ga
     unsigned long id = x.windowId();
     ASSERT_NE(id, 0u);
     EXPECT_EQ(runOn(x.displayName(), {"wmctrl", "-i", "-c", hex(id)}), 0);
-    EXPECT_EQ(x.waitExit(END_TIMEOUT), 0) << x.stderrText();
+    EXPECT_EQ(x.waitExit(askedEndWait(x, game, END_TIMEOUT)), 0) << x.stderrText();
 }
 
 void expectTheWindowKeepsTheGameSize(WindowManager::Kind kind, const GameWindow &game) {
@@ -190,9 +193,12 @@ void expectTheWindowKeepsTheGameSize(WindowManager::Kind kind, const GameWindow 
         EXPECT_EQ(runOn(x.displayName(), {"wmctrl", "-i", "-r", hex(id), "-b",
                                           std::string("add,") + state}),
                   0);
+        // xfwm4 does make the window fullscreen; the game then takes it back.
+        const bool grows = kind == WindowManager::XFWM4 && std::string(state) == "fullscreen";
         int largestW = game.w, largestH = game.h;
         double back = -1;
-        for (double end = now() + WATCH_TIME; now() < end; sleepSeconds(0.01)) {
+        for (double end = asked + (grows ? WATCH_TIMEOUT : QUIET_TIME); now() < end;
+             sleepSeconds(0.01)) {
             while (XPending(d)) {
                 XEvent ev;
                 XNextEvent(d, &ev);
@@ -216,8 +222,7 @@ void expectTheWindowKeepsTheGameSize(WindowManager::Kind kind, const GameWindow 
             EXPECT_FALSE(hasState(d, id, "_NET_WM_STATE_MAXIMIZED_VERT"));
         }
         XCloseDisplay(d);
-        // xfwm4 does make the window fullscreen; the game then takes it back.
-        if (kind == WindowManager::XFWM4 && std::string(state) == "fullscreen") {
+        if (grows) {
             EXPECT_GT(largestW, game.w) << "the manager never made the window fullscreen";
             EXPECT_GT(back, 0) << "the window never came back to the game's size";
             printf("%s %s: %dx%d, back to %dx%d after %.0f ms\n", WindowManager::name(kind),
@@ -225,7 +230,7 @@ void expectTheWindowKeepsTheGameSize(WindowManager::Kind kind, const GameWindow 
         }
         ASSERT_NE(x.windowId(), 0u) << "the window is not shown";
         EXPECT_GT(drawnPixels(x.grab(0, 0, game.w, game.h)), MIN_DRAWN);
-        EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, END_TIMEOUT), 0) << x.stderrText();
+        EXPECT_EQ(quitWithEsc(x, game), 0) << x.stderrText();
     }
 }
 
@@ -277,7 +282,7 @@ void expectMinimiseAndRestoreShowThePicture(WindowManager::Kind kind, const Game
     sleepSeconds(0.5);
     EXPECT_TRUE(x.running());
 
-    wm->activate(id);
+    EXPECT_TRUE(wm->activate(id)) << "the restored window did not take the focus";
     bool shown = false;
     for (double end = now() + MANAGER_TIME; now() < end && !shown; sleepSeconds(0.05))
         shown = x.windowId() != 0;
@@ -287,10 +292,12 @@ void expectMinimiseAndRestoreShowThePicture(WindowManager::Kind kind, const Game
     // window has come to rest (openbox slides it back from the bottom).
     int drawn = 0;
     for (double end = now() + MANAGER_TIME; now() < end && drawn <= drawnBefore / 2;
-         sleepSeconds(0.05))
-        if (x.windowId()) drawn = drawnPixels(x.grab(0, 0, game.w, game.h));
+         sleepSeconds(0.05)) {
+        Image shown;
+        if (x.windowId() && x.tryGrab(0, 0, game.w, game.h, &shown)) drawn = drawnPixels(shown);
+    }
     EXPECT_GT(drawn, drawnBefore / 2) << "the picture did not come back";
-    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, END_TIMEOUT), 0) << x.stderrText();
+    EXPECT_EQ(quitWithEsc(x, game), 0) << x.stderrText();
 }
 
 namespace {
@@ -302,11 +309,12 @@ double waitUntilShown(XSession &x, NestedCompositor &c, const GameWindow &game) 
     // where it placed the window late.
     double best = 0;
     Image own, shown;
+    // Two black pictures are alike too: only a drawn one counts.
     for (double end = now() + SHOW_TIMEOUT; now() < end && best < MIN_ALIKE; sleepSeconds(0.1)) {
         c.locate();
         own = c.grabOwn();
         shown = x.grab(0, 0, game.w, game.h);
-        best = std::max(best, alike(own, shown));
+        if (drawnPixels(own) > MIN_DRAWN) best = std::max(best, alike(own, shown));
     }
     EXPECT_GT(drawnPixels(own), MIN_DRAWN) << "the game drew nothing";
     if (best < MIN_ALIKE) {
@@ -324,7 +332,7 @@ void expectPlayOnXwayland(NestedCompositor::Kind kind, const GameWindow &game) {
     EXPECT_GE(waitUntilShown(x, *c, game), MIN_ALIKE)
         << "the compositor's output does not show the game's picture";
     c->clickInto(game.w / 2, game.h / 2 + 60);
-    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, END_TIMEOUT), 0) << x.stderrText();
+    EXPECT_EQ(quitWithEsc(x, game), 0) << x.stderrText();
 }
 
 void expectTheTitleBarCloseEndsWithZero(NestedCompositor::Kind kind, const GameWindow &game) {
@@ -338,7 +346,8 @@ void expectTheTitleBarCloseEndsWithZero(NestedCompositor::Kind kind, const GameW
     int status = -1;
     for (int click = 0; click < CLOSE_CLICKS && status < 0; click++) {
         c->clickCloseButton();
-        status = x.waitExit(click + 1 < CLOSE_CLICKS ? CLICK_WAIT : END_TIMEOUT);
+        status = x.waitExit(
+            askedEndWait(x, game, click + 1 < CLOSE_CLICKS ? CLICK_WAIT : END_TIMEOUT));
     }
     EXPECT_EQ(status, 0) << x.stderrText();
 }

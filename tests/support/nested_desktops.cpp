@@ -1,4 +1,4 @@
-#include "desktop_session.h"
+#include "nested_desktops.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -9,17 +9,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace {
 
 // How long a desktop may take to come up on a busy 2-core machine.
 const double START_TIMEOUT = 30;
+// How long a window manager may take to move the focus on a busy machine.
+const double FOCUS_TIMEOUT = 10;
 // How long a process group has to end on SIGTERM before SIGKILL.
 const double STOP_TIMEOUT = 5;
 const double POLL_S = 0.05;
@@ -37,26 +39,6 @@ const int OUTSIDE = 20;
 const double STEADY_TIME = 0.5;
 // How long a window manager takes to settle after it announced itself.
 const double SETTLE_TIME = 0.5;
-
-std::string readFile(const std::string &path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// A child's status: exit status, 128 + signal, or -1 while it runs after
-// `timeout` s.
-int waitFor(int pid, double timeout) {
-    double end = now() + timeout;
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (now() >= end) return -1;
-        sleepSeconds(0.02);
-    }
-}
 
 // A viewable top-level window of w x h, or 0.
 Window findTopLevel(Display *d, int w, int h, int *x, int *y) {
@@ -90,6 +72,17 @@ Display *openDisplay(const std::string &name, const std::string &xauthority = ""
             unsetenv("XAUTHORITY");
     }
     return d;
+}
+
+// The display name (":N") that follows `words` in `log`, or "". (No
+// std::regex: GCC warns inside it when built with the sanitisers.)
+std::string displayAfter(const std::string &log, const std::string &words) {
+    const size_t at = log.find(words + ":");
+    if (at == std::string::npos) return "";
+    size_t end = at + words.size() + 1;
+    while (end < log.size() && isdigit((unsigned char)log[end])) end++;
+    return end > at + words.size() + 1 ? log.substr(at + words.size(), end - at - words.size())
+                                       : "";
 }
 
 // Whether a process runs (a zombie of ours does not).
@@ -136,45 +129,19 @@ Helper::~Helper() {
 }
 
 bool Helper::start(const std::vector<std::string> &argv, const std::vector<std::string> &env) {
-    char path[] = "/tmp/arcade-desktop-log-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) return false;
-    close(fd);
-    logPath_ = path;
-    std::vector<char *> args;
-    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        // Nothing of the machine's own session: its Wayland display, its
-        // session bus.
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        for (const std::string &e : env) putenv(const_cast<char *>(e.c_str()));
-        int out = open(path, O_WRONLY | O_TRUNC);
-        if (out >= 0) {
-            dup2(out, 1);
-            dup2(out, 2);
-        }
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    if (pid < 0) return false;
-    setpgid(pid, pid);
-    pid_ = pid;
-    return true;
+    logPath_ = tempFile("arcade-desktop-log");
+    if (logPath_.empty()) return false;
+    // Nothing of the machine's own session: its Wayland display, its
+    // session bus.
+    Child child{argv, {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"}, logPath_, true};
+    child.env.insert(child.env.end(), env.begin(), env.end());
+    pid_ = startChild(child);
+    return pid_ > 0;
 }
 
 void Helper::stop() {
     if (pid_ <= 0) return;
-    killpg(pid_, SIGTERM);
-    if (waitFor(pid_, STOP_TIMEOUT) < 0) {
-        killpg(pid_, SIGKILL);
-        waitFor(pid_, STOP_TIMEOUT);
-    }
-    // What the leader started and left behind (a bus's services).
-    killpg(pid_, SIGKILL);
+    endChild(pid_, STOP_TIMEOUT);
     pid_ = -1;
 }
 
@@ -242,7 +209,8 @@ WindowManager::~WindowManager() {
     process_.stop();
 }
 
-void WindowManager::focusAnotherWindow() {
+bool WindowManager::focusAnotherWindow() {
+    if (!own_) return false;
     if (!other_) {
         other_ = XCreateSimpleWindow(own_, DefaultRootWindow(own_), 0, 0, OTHER_W, OTHER_H, 0, 0,
                                      0);
@@ -251,25 +219,29 @@ void WindowManager::focusAnotherWindow() {
         XStoreName(own_, other_, "other");
         XMapWindow(own_, other_);
         XSync(own_, False);
-        for (double end = now() + START_TIMEOUT; now() < end; sleepSeconds(POLL_S)) {
+        bool shown = false;
+        for (double end = now() + START_TIMEOUT; now() < end && !shown; sleepSeconds(POLL_S)) {
             XWindowAttributes a;
-            if (XGetWindowAttributes(own_, other_, &a) && a.map_state == IsViewable) break;
+            shown = XGetWindowAttributes(own_, other_, &a) && a.map_state == IsViewable;
         }
+        if (!shown) return false;
     }
-    activate(other_);
+    return activate(other_);
 }
 
-void WindowManager::activate(unsigned long window) {
+bool WindowManager::activate(unsigned long window) {
+    if (!own_) return false;
     char id[32];
     snprintf(id, sizeof id, "0x%lx", window);
-    runOn(display_, {"wmctrl", "-i", "-a", id});
+    if (runOn(display_, {"wmctrl", "-i", "-a", id}) != 0) return false;
     // The manager gives the focus on its own time.
-    for (double end = now() + STOP_TIMEOUT; now() < end; sleepSeconds(POLL_S)) {
+    for (double end = now() + FOCUS_TIMEOUT; now() < end; sleepSeconds(POLL_S)) {
         Window focus;
         int revert;
         XGetInputFocus(own_, &focus, &revert);
-        if (focus == window) break;
+        if (focus == window) return true;
     }
+    return false;
 }
 
 // --- NestedCompositor -------------------------------------------------------
@@ -323,18 +295,13 @@ NestedCompositor::NestedCompositor(XSession &x, Kind kind) : x_(x), kind_(kind) 
     if (!process_.start(argv, env)) return;
 
     // Each announces the display its Xwayland listens on.
-    const char *const ANNOUNCEMENTS[] = {"xserver listening on display (:[0-9]+)",
-                                         "Using public X11 display (:[0-9]+)",
-                                         "Xwayland server started on display \"(:[0-9]+)\""};
-    const std::regex announced(ANNOUNCEMENTS[kind]);
-    std::smatch m;
-    for (double end = now() + START_TIMEOUT; now() < end; sleepSeconds(POLL_S)) {
-        std::string log = process_.log();
-        if (std::regex_search(log, m, announced)) {
-            xDisplay_ = m[1];
-            break;
-        }
-    }
+    const char *const ANNOUNCEMENTS[] = {"xserver listening on display ",
+                                         "Using public X11 display ",
+                                         "Xwayland server started on display \""};
+    const std::string announced = ANNOUNCEMENTS[kind];
+    for (double end = now() + START_TIMEOUT; now() < end && xDisplay_.empty();
+         sleepSeconds(POLL_S))
+        xDisplay_ = displayAfter(process_.log(), announced);
     if (xDisplay_.empty()) return;
     // mutter's Xwayland takes only clients that show the key it left here.
     if (kind == MUTTER) {
@@ -405,6 +372,8 @@ bool NestedCompositor::waitForWindow(int w, int h, double timeout) {
 }
 
 bool NestedCompositor::locate() {
+    // The window may go between the two requests: then it is not shown.
+    XErrorTrap gone;
     game_ = findClient(xwayland_, DefaultRootWindow(xwayland_), gameW_, gameH_);
     Window child;
     if (!game_ || !XTranslateCoordinates(xwayland_, game_, DefaultRootWindow(xwayland_), 0, 0,
@@ -418,6 +387,8 @@ bool NestedCompositor::locate() {
 
 Image NestedCompositor::grabOwn() {
     Image img;
+    // A window not shown yet, or gone, has no picture: an empty image.
+    XErrorTrap notShown;
     XImage *xi = game_ ? XGetImage(xwayland_, game_, 0, 0, gameW_, gameH_, AllPlanes, ZPixmap)
                        : nullptr;
     if (!xi) return img;
@@ -461,23 +432,5 @@ void NestedCompositor::kill(int signal) {
 }
 
 int runOn(const std::string &display, const std::vector<std::string> &argv, double timeout) {
-    std::vector<char *> args;
-    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv("DISPLAY", display.c_str(), 1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    if (pid < 0) return -1;
-    int status = waitFor(pid, timeout);
-    if (status < 0) {
-        ::kill(pid, SIGKILL);
-        waitFor(pid, STOP_TIMEOUT);
-    }
-    return status;
+    return runChild({argv, {"DISPLAY=" + display}}, timeout);
 }

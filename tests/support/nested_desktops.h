@@ -54,10 +54,12 @@ public:
     ~WindowManager();
     bool ok() const { return ok_; }
     std::string log() const { return process_.log(); }
-    // Gives the focus to a window of the test's own, through the manager.
-    void focusAnotherWindow();
-    // Gives the focus back to `window` (and raises it).
-    void activate(unsigned long window);
+    // Gives the focus to a window of the test's own, through the manager:
+    // false when the focus did not move there in time.
+    [[nodiscard]] bool focusAnotherWindow();
+    // Gives the focus back to `window` (and raises it): false when the
+    // focus did not come to it in time.
+    [[nodiscard]] bool activate(unsigned long window);
 
 private:
     PrivateDir dir_;

@@ -13,7 +13,20 @@ struct GameWindow {
     std::string name;  // its name: window class, and the start of its messages
     int w, h;          // its window
     std::string desktopEntry;  // its menu entry (dist/GAME.desktop)
+    // Seconds from its launch after which it may end by itself (the end of
+    // a game with a clock); 0 when it never does.
+    double ownEnd;
 };
+
+// How long to wait for an end the test asked for (Esc, a close): at most
+// `timeout`, and never up to the game's own end, so that a request left
+// unread cannot pass for it; asked too late to tell the two apart, the test
+// fails.
+double askedEndWait(const XSession &x, const GameWindow &game, double timeout);
+
+// Holds Esc until the game ends (within askedEndWait): its status, as
+// waitExit gives it.
+int quitWithEsc(XSession &x, const GameWindow &game);
 
 // What runs in a session before the game starts (a window manager, say),
 // kept until the check ends.
@@ -73,10 +86,10 @@ void expectSignalsEndTheGame(const GameWindow &game, double delay, const Moment 
 void expectOrderlyEndWhenWindowIsEnded(const GameWindow &game, double delay,
                                        const Moment &reached = nullptr, double reachTimeout = 30);
 
-// Starts that fail before any window: a 100 KB DISPLAY, and an X server
-// started with -auth that refuses the game (no cookie, a wrong one). Each
-// ends with status 1 and one short line naming the game; a refusal says
-// "authorisation". And a display that goes away after the game's first
-// connection, before the library's own: status 1 and "NAME: lost the
-// display :N: ...".
+// Starts that fail before any window: no DISPLAY at all, a 100 KB DISPLAY,
+// and an X server started with -auth that refuses the game (no cookie, a
+// wrong one). Each ends with status 1 and one short line naming the game;
+// no DISPLAY says "no display found", a refusal "authorisation". And a
+// display that goes away after the game's first connection, before the
+// library's own: status 1 and "NAME: lost the display :N: ...".
 void expectStartFailuresToldInOneLine(const GameWindow &game);

@@ -3,8 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "desktop_checks.h"
-#include "desktop_session.h"
+#include "window_checks.h"
+#include "nested_desktops.h"
 
 // Under a window manager: the window's class and icon (expectIdentity).
 void expectIdentityUnder(WindowManager::Kind kind, const GameWindow &game,

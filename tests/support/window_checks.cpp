@@ -1,4 +1,4 @@
-#include "desktop_checks.h"
+#include "window_checks.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -49,6 +49,11 @@ bool near(Rgb a, Rgb b, int tolerance) {
 // way.
 const int HALF_OPAQUE = 128;
 const int MASK_MARGIN = 64;
+
+// How long a game may take to end once Esc is held, and the least time
+// before its own end that tells an end asked for from it.
+const double ESC_WAIT = 20;
+const double MIN_END_WAIT = 2;
 
 }  // namespace
 
@@ -173,7 +178,18 @@ void expectIdentity(const GameWindow &game, const std::string &iconPpm,
     EXPECT_EQ(wrongMask, 0);
     EXPECT_EQ(wrongColour, 0);
     expectDesktopIdentity(x, game, iconPpm);
-    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, 20), 0) << x.stderrText();
+    EXPECT_EQ(quitWithEsc(x, game), 0) << x.stderrText();
+}
+
+double askedEndWait(const XSession &x, const GameWindow &game, double timeout) {
+    if (game.ownEnd <= 0) return timeout;
+    const double wait = std::min(timeout, x.launchedAt() + game.ownEnd - now());
+    EXPECT_GT(wait, MIN_END_WAIT) << "too late to tell the end asked for from the game's own";
+    return std::max(wait, 0.0);
+}
+
+int quitWithEsc(XSession &x, const GameWindow &game) {
+    return x.holdKeyUntilExit(XK_Escape, askedEndWait(x, game, ESC_WAIT));
 }
 
 void startOnDesktop(XSession &x, const GameWindow &game) {
@@ -387,30 +403,6 @@ std::string writeCookieFile(const std::string &cookie) {
     return ok ? path : "";
 }
 
-// Xvfb that lets in only clients with the cookie in `authFile`: its display
-// name, or "" when it did not start.
-std::string startGuardedXvfb(const std::string &authFile, int *pid) {
-    int fds[2];
-    if (pipe(fds) != 0) return "";
-    *pid = fork();
-    if (*pid == 0) {
-        close(fds[0]);
-        int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-auth", authFile.c_str(), "-nolisten",
-               "tcp", (char *)nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    return number.empty() ? "" : ":" + number;
-}
-
 // A display that takes one connection, handed on to the server of the
 // session it was made for, and is gone for every later one: a display lost
 // between a game's first look at it and the library's own start.
@@ -557,7 +549,8 @@ void expectStartFailuresToldInOneLine(const GameWindow &game) {
     ASSERT_FALSE(serverCookie.empty());
     ASSERT_FALSE(wrongCookie.empty());
     int xvfb = -1;
-    const std::string display = startGuardedXvfb(serverCookie, &xvfb);
+    // An X server that lets in only clients with the server's cookie.
+    const std::string display = startXvfb({"-auth", serverCookie}, &xvfb);
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
 
     struct Case {
@@ -565,23 +558,22 @@ void expectStartFailuresToldInOneLine(const GameWindow &game) {
         std::string display, xauthority;
         const char *says;
     } cases[] = {
-        {"no cookie", display, "/nonexistent", "authorisation"},
-        {"a wrong cookie", display, wrongCookie, "authorisation"},
-        {"a 100 KB DISPLAY", ":" + std::string(LONG_DISPLAY, '9'), "/nonexistent", "..."},
+        {"no DISPLAY", "DISPLAY", "XAUTHORITY", "no display found"},
+        {"no cookie", "DISPLAY=" + display, "XAUTHORITY=/nonexistent", "authorisation"},
+        {"a wrong cookie", "DISPLAY=" + display, "XAUTHORITY=" + wrongCookie, "authorisation"},
+        {"a 100 KB DISPLAY", "DISPLAY=:" + std::string(LONG_DISPLAY, '9'),
+         "XAUTHORITY=/nonexistent", "..."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::string err;
-        EXPECT_EQ(runWithEnvironment(game.exe, {{"DISPLAY", c.display}, {"XAUTHORITY", c.xauthority}},
-                                     &err),
-                  1);
+        EXPECT_EQ(runWithEnvironment(game.exe, {c.display, c.xauthority}, &err), 1);
         EXPECT_EQ(err.rfind(game.name + ": cannot start: ", 0), 0u) << err.substr(0, SHORT_LINE);
         EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err.substr(0, SHORT_LINE);
         EXPECT_LT(err.size(), SHORT_LINE);
         EXPECT_NE(err.find(c.says), std::string::npos) << err.substr(0, SHORT_LINE);
     }
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
+    endChild(xvfb);
     unlink(serverCookie.c_str());
     unlink(wrongCookie.c_str());
 
@@ -594,7 +586,7 @@ void expectStartFailuresToldInOneLine(const GameWindow &game) {
         OneConnectionDisplay display(x);
         ASSERT_FALSE(display.name().empty()) << "no display number free";
         std::string err;
-        EXPECT_EQ(runWithEnvironment(game.exe, {{"DISPLAY", display.name()}}, &err), 1);
+        EXPECT_EQ(runWithEnvironment(game.exe, {"DISPLAY=" + display.name()}, &err), 1);
         EXPECT_EQ(display.taken(), 1) << "the game never looked at the display";
         EXPECT_EQ(err, game.name + ": lost the display " + display.name() +
                            ": the connection to the X server was closed\n");
