@@ -17,6 +17,7 @@ const Rgb CLOCK_GREEN{0, 200, 0};
 const Rgb YELLOW{255, 255, 0};
 const Rgb RED{255, 0, 0};
 const Rgb PLANET_BLUE{0, 0, 200};
+constexpr int CLOCK_X = 6, CLOCK_Y = 6;
 constexpr int STEPS_PER_SECOND = 100;  // the display reports no refresh rate
 // Seconds for the end after ESC or a close. Each is asked for with at
 // least 13 s left on the clock, so a game that ends only by itself, when
@@ -39,7 +40,7 @@ protected:
     double waitForClock(const char *text, double timeout) {
         Image expected = renderText(text, CLOCK_GREEN);
         for (double end = now() + timeout; now() < end && x.running(); sleepSeconds(0.005)) {
-            Image shown = x.grab(6, 6, expected.w, expected.h);
+            Image shown = x.grab(CLOCK_X, CLOCK_Y, expected.w, expected.h);
             if (shown.w > 0 && mismatches(shown, 0, 0, expected) == 0) return now();
         }
         return -1;
@@ -95,13 +96,13 @@ TEST_F(Wine, EveryFrameShownCarriesTheClock) {
     int shown = 0;
     Image missed;
     for (int i = 0; i < GRABS; i++) {
-        Image img = x.grab(6, 6, label.w, label.h);
+        Image img = x.grab(0, 0, 800, 600);
         ASSERT_GT(img.w, 0) << "grab " << i << " failed";
         ASSERT_TRUE(x.running()) << "the game ended during the grabs";
-        if (mismatches(img, 0, 0, label) == 0)
+        if (mismatches(img, CLOCK_X, CLOCK_Y, label) == 0)
             shown++;
         else
-            missed = x.grab(0, 0, 800, 600);
+            missed = img;
         sleepSeconds(0.3);
     }
     printf("planetshot under Wine: the clock in %d of %d grabs\n", shown, GRABS);
