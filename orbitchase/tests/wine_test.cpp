@@ -11,6 +11,10 @@
 namespace {
 
 const int SECONDS_Y = 10;
+// Seconds for the end after ESC or a close. Each is asked for with at
+// least 13 s of play left, so a game that ends only by itself fails the
+// wait.
+constexpr double END_LIMIT = 8;
 
 // Polls the score box until its seconds line reads `text`; the time it
 // first did, or a negative time when it never did.
@@ -47,23 +51,23 @@ TEST_F(Wine, ScoreBoxAndTheCrossFollowingThePointerThenEscEndsWithZero) {
     if (HasFailure()) img.savePpm("orbitchase-wine-cross.ppm");
 
     x.holdKey(XK_Escape);
-    EXPECT_EQ(x.waitExit(30), 0) << x.stderrText();
+    EXPECT_EQ(x.waitExit(END_LIMIT), 0) << x.stderrText();
 }
 
 TEST_F(Wine, CloseButtonEndsWithZero) {
     ASSERT_GT(waitForSeconds(x, "29", 30), 0) << "no first frame";
     ASSERT_TRUE(x.closeWindow());
-    EXPECT_EQ(x.waitExit(30), 0) << x.stderrText();
+    EXPECT_EQ(x.waitExit(END_LIMIT), 0) << x.stderrText();
 }
 
-// 600 ticks pass between the seconds line first reading 25 and first reading
-// 5; at 30 a second that is 20 s.
+// 360 ticks pass between the seconds line first reading 25 and first reading
+// 13; at 30 a second that is 12 s.
 TEST_F(Wine, TicksComeThirtyASecond) {
     double from = waitForSeconds(x, "25", 60);
     ASSERT_GT(from, 0) << "the seconds never read 25";
-    double to = waitForSeconds(x, "5", 60);
-    ASSERT_GT(to, 0) << "the seconds never read 5";
-    double rate = 600 / (to - from);
+    double to = waitForSeconds(x, "13", 60);
+    ASSERT_GT(to, 0) << "the seconds never read 13";
+    double rate = 360 / (to - from);
     printf("orbitchase under Wine: %.2f ticks a second\n", rate);
     RecordProperty("ticks_per_second", std::to_string(rate));
     // Never faster than the timer; slower only when a busy machine delays
@@ -72,5 +76,5 @@ TEST_F(Wine, TicksComeThirtyASecond) {
     EXPECT_GT(rate, 20.0);
 
     x.holdKey(XK_Escape);
-    EXPECT_EQ(x.waitExit(30), 0) << x.stderrText();
+    EXPECT_EQ(x.waitExit(END_LIMIT), 0) << x.stderrText();
 }

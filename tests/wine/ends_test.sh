@@ -42,7 +42,8 @@ export DISPLAY=:$(cat "$WORK/display")
 if [ "$MANAGER" != none ]; then
   "$MANAGER" >/dev/null 2>&1 &
   manager=$!
-  for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
+  for _ in $(seq 200); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
+  wmctrl -m >/dev/null 2>&1 || { echo "FAIL: $MANAGER never came up"; exit 1; }
 fi
 
 # Seconds since the epoch, to the millisecond.
@@ -82,7 +83,19 @@ for end in "$@"; do
     fi
     sleep 1  # the first frames
     if [ "$MANAGER" != none ]; then
+      # The click must make the window the active one: the end after focus
+      # is what is tested.
       xdotool mousemove --window "$window" 200 200 click 1
+      active=
+      for _ in $(seq 100); do
+        active=$(xdotool getactivewindow 2>/dev/null)
+        [ "$active" = "$window" ] && break
+        sleep 0.05
+      done
+      if [ "$active" != "$window" ]; then
+        echo "FAIL $GAME $end run $run: the click left window '$active' active, not the game's $window"
+        fails=$((fails + 1)); kill "$game" 2>/dev/null; wait "$game" 2>/dev/null; game=; continue
+      fi
     else
       xdotool windowfocus "$window"
     fi
