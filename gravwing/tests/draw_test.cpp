@@ -15,7 +15,7 @@ const Rgb GREEN{0, 255, 0};
 const Rgb YELLOW{255, 255, 0};
 const Rgb WHITE{255, 255, 255};
 
-class GravwingDraw : public ::testing::Test {
+class Draw : public ::testing::Test {
 protected:
     void SetUp() override {
         startHeadless(32);
@@ -41,7 +41,7 @@ protected:
 
 // A ship at rest 400, 300 from the camera: the arrow-head (405,300),
 // (396,303), (396,296) in its colour, as the library fills that triangle.
-TEST_F(GravwingDraw, ShipAtRestIsTheExpectedTriangle) {
+TEST_F(Draw, ShipAtRestIsTheExpectedTriangle) {
     camera_x = 1000.0;
     camera_y = 500.0;
     Ship &p = ships[0];
@@ -66,7 +66,7 @@ TEST_F(GravwingDraw, ShipAtRestIsTheExpectedTriangle) {
     EXPECT_EQ(at(395, 300), BLACK);
 }
 
-TEST_F(GravwingDraw, ShipsPointAlongTheirVelocityInTheirColour) {
+TEST_F(Draw, ShipsPointAlongTheirVelocityInTheirColour) {
     Ship &s = ships[4];
     s.alive = true;
     s.x = 200.0;
@@ -87,7 +87,7 @@ TEST_F(GravwingDraw, ShipsPointAlongTheirVelocityInTheirColour) {
 
 // Coordinates are truncated towards zero: -0.5 lands in column 0, -1.5 in
 // column -1 (off the bitmap); bullets are green whoever fired them.
-TEST_F(GravwingDraw, BulletsAreGreenPixelsTruncatedTowardsZero) {
+TEST_F(Draw, BulletsAreGreenPixelsTruncatedTowardsZero) {
     camera_x = 10.0;
     camera_y = 10.0;
     struct Case {
@@ -124,7 +124,7 @@ TEST_F(GravwingDraw, BulletsAreGreenPixelsTruncatedTowardsZero) {
 // A ship flung out of a well at 1e21 units a tick, and its shots with it:
 // nothing of theirs is drawn (and nothing beyond int's range is converted),
 // while what lies near still is.
-TEST_F(GravwingDraw, ShipsAndBulletsFarBeyondIntRangeAreLeftOut) {
+TEST_F(Draw, ShipsAndBulletsFarBeyondIntRangeAreLeftOut) {
     camera_x = 0.0;
     camera_y = 0.0;
     const double FAR[] = {1e21, -1e21, 3e9, -3e9};
@@ -148,7 +148,7 @@ TEST_F(GravwingDraw, ShipsAndBulletsFarBeyondIntRangeAreLeftOut) {
 
 // The smallest well is drawn with radius 1, the largest with 100, here
 // through a camera off the origin in both axes.
-TEST_F(GravwingDraw, WellsAreYellowDiscsOfTruncatedRadius) {
+TEST_F(Draw, WellsAreYellowDiscsOfTruncatedRadius) {
     camera_x = -30.0;
     camera_y = 40.0;
     GravObj &small = objs[0];
@@ -182,7 +182,7 @@ TEST_F(GravwingDraw, WellsAreYellowDiscsOfTruncatedRadius) {
 
 // Each edge is a white line across the whole screen, where the camera puts
 // it, clipped away when it lies off the screen.
-TEST_F(GravwingDraw, ArenaEdgesThroughTheCamera) {
+TEST_F(Draw, ArenaEdgesThroughTheCamera) {
     struct Case {
         double cx, cy;
         int col, row;  // the visible vertical and horizontal edges
@@ -212,7 +212,7 @@ TEST_F(GravwingDraw, ArenaEdgesThroughTheCamera) {
 
 // The ring at the pointer's screen position comes last, over an edge and a
 // well, and does not move with the camera.
-TEST_F(GravwingDraw, PointerRingIsDrawnLast) {
+TEST_F(Draw, PointerRingIsDrawnLast) {
     camera_x = -100.0;  // left edge at column 100
     camera_y = 0.0;
     GravObj &w = objs[0];
@@ -236,7 +236,7 @@ TEST_F(GravwingDraw, PointerRingIsDrawnLast) {
 }
 
 // Wells first, ships over them, bullets over the ships.
-TEST_F(GravwingDraw, ShipsCoverWellsAndBulletsCoverShips) {
+TEST_F(Draw, ShipsCoverWellsAndBulletsCoverShips) {
     camera_x = 0.0;
     camera_y = 0.0;
     GravObj &w = objs[0];
@@ -263,7 +263,7 @@ TEST_F(GravwingDraw, ShipsCoverWellsAndBulletsCoverShips) {
 }
 
 // Every frame starts from black; showing it copies the whole buffer.
-TEST_F(GravwingDraw, FrameIsDrawnAfreshAndShownWhole) {
+TEST_F(Draw, FrameIsDrawnAfreshAndShownWhole) {
     clear_to_color(buffer, makecol32(0, 0, 255));
     camera_x = 300.0;  // no edge on screen
     camera_y = 200.0;
@@ -284,7 +284,7 @@ TEST_F(GravwingDraw, FrameIsDrawnAfreshAndShownWhole) {
 }
 
 // After a tick the player's ship sits at the screen's centre.
-TEST_F(GravwingDraw, PlayerShipIsCentredAfterATick) {
+TEST_F(Draw, PlayerShipIsCentredAfterATick) {
     Ship &p = ships[0];
     p.alive = true;
     p.x = 1234.5;

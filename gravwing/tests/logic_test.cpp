@@ -26,7 +26,7 @@ __attribute__((noinline)) void operator delete(void *p, std::size_t) noexcept { 
 
 namespace {
 
-class Gravwing : public ::testing::Test {
+class Logic : public ::testing::Test {
 protected:
     void SetUp() override {
         startHeadless(32);
@@ -82,7 +82,7 @@ protected:
 
 // With any seed the world starts as placed; the random numbers are drawn in
 // the set-up's order.
-TEST_F(Gravwing, StartStateForAnySeed) {
+TEST_F(Logic, StartStateForAnySeed) {
     for (unsigned seed : {0u, 1u, 2u, 7u, 42u, 1234u, 99999u, 20261215u}) {
         SCOPED_TRACE(seed);
         srand(seed);
@@ -125,7 +125,7 @@ TEST_F(Gravwing, StartStateForAnySeed) {
     }
 }
 
-TEST_F(Gravwing, StartStateRangesOverManySeeds) {
+TEST_F(Logic, StartStateRangesOverManySeeds) {
     for (unsigned seed = 0; seed < 300; seed++) {
         srand(seed);
         InitGame();
@@ -146,7 +146,7 @@ TEST_F(Gravwing, StartStateRangesOverManySeeds) {
 
 // Two set-ups in a row: the second starts as the first did, its camera too,
 // so the first shot leaves straight for the pointer.
-TEST_F(Gravwing, SetUpStartsAgainFromScratch) {
+TEST_F(Logic, SetUpStartsAgainFromScratch) {
     bullet(17, 10, 10, 0);
     ships[3].vx = 4.0;
     ships[3].alive = false;
@@ -166,7 +166,7 @@ TEST_F(Gravwing, SetUpStartsAgainFromScratch) {
     EXPECT_EQ(buls[0].vy, 0.0);
 }
 
-TEST_F(Gravwing, ThrustKeys) {
+TEST_F(Logic, ThrustKeys) {
     struct Case {
         const char *name;
         std::vector<int> keys;
@@ -208,7 +208,7 @@ TEST_F(Gravwing, ThrustKeys) {
     }
 }
 
-TEST_F(Gravwing, WallsBounceThePlayerAtWholeSpeeds) {
+TEST_F(Logic, WallsBounceThePlayerAtWholeSpeeds) {
     struct Case {
         double x, y, vx, vy;            // before the tick
         double ex, ey, evx, evy;        // after it
@@ -248,7 +248,7 @@ TEST_F(Gravwing, WallsBounceThePlayerAtWholeSpeeds) {
     }
 }
 
-TEST_F(Gravwing, PursuerLeavingTheArenaIsLostYetFiresItsVolley) {
+TEST_F(Logic, PursuerLeavingTheArenaIsLostYetFiresItsVolley) {
     bareWorld();
     struct Case {
         double x, y, vx, vy;
@@ -277,7 +277,7 @@ TEST_F(Gravwing, PursuerLeavingTheArenaIsLostYetFiresItsVolley) {
     EXPECT_EQ(ships[1].x, 0.0);
 }
 
-TEST_F(Gravwing, WellPullsAndCapturesInsideItsRadius) {
+TEST_F(Logic, WellPullsAndCapturesInsideItsRadius) {
     bareWorld();
     // d^2 = 100^2 = radius^2: pulled, not captured.
     well(0, 500, 300, 1000, 100.0);
@@ -311,7 +311,7 @@ TEST_F(Gravwing, WellPullsAndCapturesInsideItsRadius) {
     EXPECT_NEAR(ships[0].vx, 0.0, 1e-15);
 }
 
-TEST_F(Gravwing, ShipOnAWellCentreKeepsAFiniteVelocity) {
+TEST_F(Logic, ShipOnAWellCentreKeepsAFiniteVelocity) {
     bareWorld();
     well(0, 400, 300, 500, 50.0);
     pursuer(1, 700, 300);
@@ -332,7 +332,7 @@ TEST_F(Gravwing, ShipOnAWellCentreKeepsAFiniteVelocity) {
 
 // Each step is 0.01 along the line to the player's ship at (400, 300):
 // straight along x, and at a slant, where both parts count.
-TEST_F(Gravwing, PursuerTakesSixteenStepsATick) {
+TEST_F(Logic, PursuerTakesSixteenStepsATick) {
     struct Case {
         double x, y;
     } cases[] = {{100, 300}, {100, 700}};
@@ -371,7 +371,7 @@ TEST_F(Gravwing, PursuerTakesSixteenStepsATick) {
 
 // Pursuers chase, and fire at, where the player's ship is after its move in
 // this tick: straight along +x here, where its old place lies up and right.
-TEST_F(Gravwing, PursuersAimAtThePlayersShipAfterItsMove) {
+TEST_F(Logic, PursuersAimAtThePlayersShipAfterItsMove) {
     bareWorld();
     ships[0].vy = 100.0;  // from (400, 300) to (400, 400)
     Ship &s = pursuer(1, 300, 400);
@@ -389,7 +389,7 @@ TEST_F(Gravwing, PursuersAimAtThePlayersShipAfterItsMove) {
     EXPECT_EQ(volley, 16);
 }
 
-TEST_F(Gravwing, PursuerSpeedLimit) {
+TEST_F(Logic, PursuerSpeedLimit) {
     // Above 5 after a step: rescaled to 5 along its heading, whichever axis
     // it flies along (the player's ship is at (400, 300)).
     struct Case {
@@ -439,7 +439,7 @@ TEST_F(Gravwing, PursuerSpeedLimit) {
     EXPECT_EQ(t.vy, 4.0);
 }
 
-TEST_F(Gravwing, VolleysOnTicks30And60) {
+TEST_F(Logic, VolleysOnTicks30And60) {
     bareWorld();
     volley_timer = 30;
     // Pursuers around the player, far enough not to hit it for a while.
@@ -469,7 +469,7 @@ TEST_F(Gravwing, VolleysOnTicks30And60) {
     EXPECT_LT(b.vy, 0.0);  // upwards, to the player
 }
 
-TEST_F(Gravwing, FullVolleyMakesThePlayerHeavier) {
+TEST_F(Logic, FullVolleyMakesThePlayerHeavier) {
     bareWorld();
     pursuer(1, 330, 300);
     volley_timer = 1;
@@ -478,7 +478,7 @@ TEST_F(Gravwing, FullVolleyMakesThePlayerHeavier) {
     EXPECT_EQ(liveBullets(), 0);
 }
 
-TEST_F(Gravwing, LostPlayerIsStillChasedAndShotAt) {
+TEST_F(Logic, LostPlayerIsStillChasedAndShotAt) {
     bareWorld();
     ships[0].alive = false;
     Ship &s = pursuer(1, 100, 300);
@@ -491,7 +491,7 @@ TEST_F(Gravwing, LostPlayerIsStillChasedAndShotAt) {
     EXPECT_EQ(ships[0].mass, 1.0);  // a lost ship is never hit
 }
 
-TEST_F(Gravwing, PlayerShot) {
+TEST_F(Logic, PlayerShot) {
     // Pointer straight to the right of the ship: at rest with the camera at
     // the origin, and drifting down with the camera off it in both axes,
     // where the ship's vy is added and the camera's y places the pointer.
@@ -552,7 +552,7 @@ TEST_F(Gravwing, PlayerShot) {
     EXPECT_EQ(camera_x, 601.0);
 }
 
-TEST_F(Gravwing, FireInputsGiveOneShotPerTick) {
+TEST_F(Logic, FireInputsGiveOneShotPerTick) {
     struct Case {
         bool space;
         int buttons;
@@ -575,7 +575,7 @@ TEST_F(Gravwing, FireInputsGiveOneShotPerTick) {
     }
 }
 
-TEST_F(Gravwing, BulletHits) {
+TEST_F(Logic, BulletHits) {
     struct Case {
         const char *name;
         double dx, dy;  // bullet's offset from the target after its move
@@ -615,7 +615,7 @@ TEST_F(Gravwing, BulletHits) {
     }
 }
 
-TEST_F(Gravwing, OneBulletCanHitTwoShipsInTheTickItEnds) {
+TEST_F(Logic, OneBulletCanHitTwoShipsInTheTickItEnds) {
     bareWorld();
     Ship &a = pursuer(1, 800, 600);
     Ship &c = pursuer(2, 803, 600);
@@ -628,7 +628,7 @@ TEST_F(Gravwing, OneBulletCanHitTwoShipsInTheTickItEnds) {
     EXPECT_GT(c.vx, 11.0);
 }
 
-TEST_F(Gravwing, PursuerVolleyKnocksAnotherOneAlongItsFlight) {
+TEST_F(Logic, PursuerVolleyKnocksAnotherOneAlongItsFlight) {
     bareWorld();
     // Pursuer 1 fires to the right at the player; pursuer 2 stands in the way.
     pursuer(1, 100, 300);
@@ -644,7 +644,7 @@ TEST_F(Gravwing, PursuerVolleyKnocksAnotherOneAlongItsFlight) {
     for (int k = 16; k < 32; k++) EXPECT_TRUE(buls[k].alive && buls[k].owner == 2);
 }
 
-TEST_F(Gravwing, FullPoolFiresNothingUntilASlotFrees) {
+TEST_F(Logic, FullPoolFiresNothingUntilASlotFrees) {
     bareWorld();
     for (int k = 0; k < MAX_BULLETS; k++) {
         Bullet &b = bullet(k, -5000, -5000, 0);
@@ -668,7 +668,7 @@ TEST_F(Gravwing, FullPoolFiresNothingUntilASlotFrees) {
     EXPECT_FALSE(buls[3000].alive);
 }
 
-TEST_F(Gravwing, CameraFollowsThenStandsStillOnceLost) {
+TEST_F(Logic, CameraFollowsThenStandsStillOnceLost) {
     bareWorld();
     ships[0].vx = 2.5;
     ships[0].vy = -1.25;
@@ -695,7 +695,7 @@ TEST_F(Gravwing, CameraFollowsThenStandsStillOnceLost) {
     EXPECT_NEAR(ships[0].vy, vy + 10 * 0.2, 1e-9);
 }
 
-TEST_F(Gravwing, ATickAllocatesNothing) {
+TEST_F(Logic, ATickAllocatesNothing) {
     srand(5);
     InitGame();
     key[KEY_SPACE] = 1;
@@ -710,7 +710,7 @@ TEST_F(Gravwing, ATickAllocatesNothing) {
 //------------------------------------------------------------------------------
 // The main loop
 
-class GravwingLoop : public Gravwing {
+class Loop : public Logic {
 protected:
     BITMAP *realScreen = nullptr;
     const int BLUE = makecol32(0, 0, 255);
@@ -718,7 +718,7 @@ protected:
     int volleyStart = 0;  // the volley countdown tells how many ticks ran
 
     void SetUp() override {
-        Gravwing::SetUp();
+        Logic::SetUp();
         buffer = create_bitmap(800, 600);
         clear_to_color(buffer, 0);
         realScreen = screen;
@@ -734,7 +734,7 @@ protected:
         screen = realScreen;
         destroy_bitmap(buffer);
         buffer = nullptr;
-        Gravwing::TearDown();
+        Logic::TearDown();
     }
     // Marks the buffer and the screen apart, to see whether a pass drew a
     // frame and whether it copied the buffer.
@@ -746,7 +746,7 @@ protected:
 
 // Piled-up ticks are worked off one per pass, each with its frame; a pass
 // with no tick due still copies the buffer to the screen.
-TEST_F(GravwingLoop, AtMostOneTickPerPassAndTheFrameShownOnEveryPass) {
+TEST_F(Loop, AtMostOneTickPerPassAndTheFrameShownOnEveryPass) {
     logic = 3;
     for (int pass = 1; pass <= 3; pass++) {
         SCOPED_TRACE(pass);
@@ -765,7 +765,7 @@ TEST_F(GravwingLoop, AtMostOneTickPerPassAndTheFrameShownOnEveryPass) {
     EXPECT_EQ(readBitmap(screen, 0, 0, 800, 600).px, readBitmap(buffer, 0, 0, 800, 600).px);
 }
 
-TEST_F(GravwingLoop, EscOrTheCloseButtonEndsTheLoopBeforeATick) {
+TEST_F(Loop, EscOrTheCloseButtonEndsTheLoopBeforeATick) {
     for (bool esc : {true, false}) {
         SCOPED_TRACE(esc ? "ESC" : "close button");
         key[KEY_ESC] = esc;

@@ -15,7 +15,7 @@ const Rgb YELLOW{255, 255, 0};
 const Rgb BLUE{77, 148, 255};
 const Rgb ORANGE{255, 147, 64};
 
-class Frame : public ::testing::Test {
+class Draw : public ::testing::Test {
 protected:
     BITMAP *bmp = nullptr;
 
@@ -54,7 +54,7 @@ protected:
 }  // namespace
 
 // Radius: the root of the mass's magnitude, truncated, at least 2.
-TEST_F(Frame, BodyRadiusFollowsTheMass) {
+TEST_F(Draw, BodyRadiusFollowsTheMass) {
     struct Case {
         float mass;
         int r;
@@ -77,7 +77,7 @@ TEST_F(Frame, BodyRadiusFollowsTheMass) {
     }
 }
 
-TEST_F(Frame, PositionsTruncateTowardsZeroAndLaterBodiesGoOnTop) {
+TEST_F(Draw, PositionsTruncateTowardsZeroAndLaterBodiesGoOnTop) {
     add(-0.7f, 100.9f, 100, YELLOW);   // drawn at (0, 100)
     add(300, 300, 200, YELLOW);
     add(300, 300, 100, BLUE);
@@ -95,7 +95,7 @@ TEST_F(Frame, PositionsTruncateTowardsZeroAndLaterBodiesGoOnTop) {
 }
 
 // The cross is drawn over the bodies, the goal (drawn last) included.
-TEST_F(Frame, PointerIsAWhiteCrossOverTheBodies) {
+TEST_F(Draw, PointerIsAWhiteCrossOverTheBodies) {
     add(100, 200, 100, YELLOW);
     add(100, 200, -20, ORANGE);
     mouse_x = 100;
@@ -113,7 +113,7 @@ TEST_F(Frame, PointerIsAWhiteCrossOverTheBodies) {
 }
 
 // 55 x 23 pixels at the top-left corner, over any body or cross beneath it.
-TEST_F(Frame, ScoreBoxCoversWhatLiesBeneath) {
+TEST_F(Draw, ScoreBoxCoversWhatLiesBeneath) {
     add(45, 15, 100, YELLOW);
     mouse_x = 0;   // the cross's visible arms fall under the box
     mouse_y = 0;
@@ -128,7 +128,7 @@ TEST_F(Frame, ScoreBoxCoversWhatLiesBeneath) {
 }
 
 // Two decimals, never padded; whole seconds left, truncated towards zero.
-TEST_F(Frame, ScoreAndSecondsText) {
+TEST_F(Draw, ScoreAndSecondsText) {
     struct Case {
         float score;
         int timeleft;
@@ -153,7 +153,7 @@ TEST_F(Frame, ScoreAndSecondsText) {
 
 // The first frame follows the first tick (29 seconds, one score increment);
 // the last follows the 901st (0 seconds).
-TEST_F(Frame, FirstAndLastFrameOfAGame) {
+TEST_F(Draw, FirstAndLastFrameOfAGame) {
     srand(99);
     init_objects();
     logic();

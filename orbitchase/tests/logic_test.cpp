@@ -16,7 +16,7 @@ namespace {
 const int W = 640;
 const int H = 480;
 
-class World : public ::testing::Test {
+class Logic : public ::testing::Test {
 protected:
     void SetUp() override {
         startHeadless(32);
@@ -60,7 +60,7 @@ bool finite(const object &o) {
 
 }  // namespace
 
-TEST_F(World, FrandCoversZeroToOneWithBothEnds) {
+TEST_F(Logic, FrandCoversZeroToOneWithBothEnds) {
     srand(seedGiving(0));
     EXPECT_EQ(frand(), 0.0f);
     srand(seedGiving(32767));
@@ -69,7 +69,7 @@ TEST_F(World, FrandCoversZeroToOneWithBothEnds) {
     EXPECT_EQ(frand(), 16384.0f / 32767);
 }
 
-TEST_F(World, SetUpDrawsInOrderAndPlacesTheRoles) {
+TEST_F(Logic, SetUpDrawsInOrderAndPlacesTheRoles) {
     const unsigned seed = 12345;
     srand(seed);
     std::vector<int> r(16 * 5 + 5 + 3);
@@ -113,7 +113,7 @@ TEST_F(World, SetUpDrawsInOrderAndPlacesTheRoles) {
     EXPECT_EQ(rand(), r[k + 2]);
 }
 
-TEST_F(World, SetUpStaysInRangeOverManySeeds) {
+TEST_F(Logic, SetUpStaysInRangeOverManySeeds) {
     for (unsigned seed = 1; seed <= 300; seed++) {
         SCOPED_TRACE(seed);
         objects.clear();
@@ -147,7 +147,7 @@ TEST_F(World, SetUpStaysInRangeOverManySeeds) {
 
 // Move, then bounce on the moved position and the new velocity; only the
 // axis that bounces loses its accumulated acceleration.
-TEST_F(World, BouncesOnlyWhenLeavingThroughAWall) {
+TEST_F(Logic, BouncesOnlyWhenLeavingThroughAWall) {
     struct Case {
         const char *what;
         object start;
@@ -201,7 +201,7 @@ TEST_F(World, BouncesOnlyWhenLeavingThroughAWall) {
 
 // The velocity is divided by 1.5 and the accumulated pull added every tick,
 // so with no new pull it settles at three times the accumulated value.
-TEST_F(World, VelocitySettlesAtThreeTimesTheAccumulatedPull) {
+TEST_F(Logic, VelocitySettlesAtThreeTimesTheAccumulatedPull) {
     object &decays = add(100, 100, 3, 0);
     object &speeds = add(100, 300, 0, 0, 0, 0.1f);
     addBystanders();
@@ -223,7 +223,7 @@ TEST_F(World, VelocitySettlesAtThreeTimesTheAccumulatedPull) {
 
 // Two positive masses closer than the sum of their roots pull as if that far
 // apart; a pair with a negative mass has no floor.
-TEST_F(World, PairPullFloorsOnlyPositiveMasses) {
+TEST_F(Logic, PairPullFloorsOnlyPositiveMasses) {
     struct Case {
         const char *what;
         float massA, massB, axA, axB;
@@ -247,7 +247,7 @@ TEST_F(World, PairPullFloorsOnlyPositiveMasses) {
     }
 }
 
-TEST_F(World, PairPullFollowsTheDirection) {
+TEST_F(Logic, PairPullFollowsTheDirection) {
     // 3-4-5 triangle, masses 100 and 100 at distance 25 (no floor).
     object &a = add(100, 100, 0, 0, 100);
     object &b = add(115, 120, 0, 0, 100);
@@ -262,7 +262,7 @@ TEST_F(World, PairPullFollowsTheDirection) {
 
 // Each pair is taken with the earlier body already moved this tick and the
 // later one not yet: here 10 apart, not 20 (before) nor 0 (both moved).
-TEST_F(World, PairPullUsesTheFirstMovedAndTheSecondNot) {
+TEST_F(Logic, PairPullUsesTheFirstMovedAndTheSecondNot) {
     object &a = add(100, 100, 10, 0, 1);
     object &b = add(120, 100, -10, 0, 1);
     addBystanders();
@@ -275,7 +275,7 @@ TEST_F(World, PairPullUsesTheFirstMovedAndTheSecondNot) {
 
 // The steering push has a fixed size, G * pa, towards the pointer; a
 // pointer on the player's centre pushes along +x.
-TEST_F(World, SteeringPushesTowardsThePointer) {
+TEST_F(Logic, SteeringPushesTowardsThePointer) {
     const float push = float(1.0 * double(0.0625f) * double(0.2f));
     struct Case {
         int mx, my;
@@ -308,7 +308,7 @@ TEST_F(World, SteeringPushesTowardsThePointer) {
 // cosine and sine in double, times the widened float constants G and pa
 // (not 0.2 in double), in double, then added to the float. Any of these in
 // the other width gives a different float here, in both axes.
-TEST_F(World, SteeringPushIsFormedInDoubleFromTheWidenedConstants) {
+TEST_F(Logic, SteeringPushIsFormedInDoubleFromTheWidenedConstants) {
     player = &add(200, 200);
     goal = &add(500, 400);
     mouse_x = 92;
@@ -318,7 +318,7 @@ TEST_F(World, SteeringPushIsFormedInDoubleFromTheWidenedConstants) {
     EXPECT_EQ(player->ay, -0x1.679608p-7f);
 }
 
-TEST_F(World, ScoreGainsTheInverseDistanceOfTheMovedPositions) {
+TEST_F(Logic, ScoreGainsTheInverseDistanceOfTheMovedPositions) {
     // 10 apart along x, then at a slant (6, 8), where both parts count.
     for (float dy : {8.0f, 0.0f}) {
         objects.clear();
@@ -338,7 +338,7 @@ TEST_F(World, ScoreGainsTheInverseDistanceOfTheMovedPositions) {
     EXPECT_FLOAT_EQ(score - before, 1.0f / (goal->x - player->x));
 }
 
-TEST_F(World, OneGameIs901TicksFrom900ToMinusOne) {
+TEST_F(Logic, OneGameIs901TicksFrom900ToMinusOne) {
     srand(7);
     init_objects();
     int ticks = 0;
@@ -354,7 +354,7 @@ TEST_F(World, OneGameIs901TicksFrom900ToMinusOne) {
 
 // Coinciding centres: no score and no pull that tick, and nothing turns
 // infinite or NaN afterwards.
-TEST_F(World, ZeroDistanceStaysFinite) {
+TEST_F(Logic, ZeroDistanceStaysFinite) {
     player = &add(200, 200, 0, 0, 100);
     goal = &add(200, 200, 0, 0, -20);
     // A massless pair on one spot: its floor is 0 too, and 0 / 0 would be NaN.
@@ -377,13 +377,13 @@ TEST_F(World, ZeroDistanceStaysFinite) {
 //------------------------------------------------------------------------------
 // The main loop
 
-class Loop : public World {
+class Loop : public Logic {
 protected:
     std::vector<unsigned> rests;
     BITMAP *realScreen = nullptr;
 
     void SetUp() override {
-        World::SetUp();
+        Logic::SetUp();
         srand(3);
         init_objects();
         buffer = create_bitmap(W, H);
@@ -403,7 +403,7 @@ protected:
         screen = realScreen;
         destroy_bitmap(buffer);
         buffer = nullptr;
-        World::TearDown();
+        Logic::TearDown();
     }
 };
 
@@ -487,7 +487,7 @@ TEST_F(Loop, ClockEndsAfterTick901AndOnlyThenHoldsTheLastFrame) {
     key[KEY_ESC] = 0;
 }
 
-TEST_F(World, TickCountsOneDueTick) {
+TEST_F(Logic, TickCountsOneDueTick) {
     timer = 0;
     tick();
     tick();

@@ -693,7 +693,7 @@ private:
     std::string *log;
 };
 
-class LoopPass : public Logic {
+class Loop : public Logic {
 protected:
     std::string log; // S a step, F a frame, P the pause after it
     std::vector<unsigned> rests;
@@ -722,7 +722,7 @@ protected:
 };
 
 // As after a slow frame: every step due, then one frame and its pause.
-TEST_F(LoopPass, RunsEveryDueStepThenOneFrame) {
+TEST_F(Loop, RunsEveryDueStepThenOneFrame) {
     for (int due : {1, 3}) {
         SCOPED_TRACE(due);
         log.clear();
@@ -737,7 +737,7 @@ TEST_F(LoopPass, RunsEveryDueStepThenOneFrame) {
 
 // With no step due a pass waits for the timer (here a thread that counts one
 // step a little later), then runs that step before its frame.
-TEST_F(LoopPass, PassWithNoStepDueWaitsForOne) {
+TEST_F(Loop, PassWithNoStepDueWaitsForOne) {
     ticks = 0;
     std::thread timer([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -752,7 +752,7 @@ TEST_F(LoopPass, PassWithNoStepDueWaitsForOne) {
 // The end flag is looked at only at the top of a pass: the steps still due
 // after the one that set it run, and their frame is shown; the next pass
 // then ends the loop without running a step or waiting.
-TEST_F(LoopPass, EndFlagEndsTheLoopOnlyAtTheTopOfTheNextPass) {
+TEST_F(Loop, EndFlagEndsTheLoopOnlyAtTheTopOfTheNextPass) {
     timeLeft = 0.005f; // below zero after the first step
     ticks = 3;
     EXPECT_TRUE(pass());

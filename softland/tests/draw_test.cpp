@@ -18,7 +18,7 @@ const Rgb WHITE{255, 255, 255};
 const Rgb GREEN{0, 255, 0};
 const Rgb RED{255, 0, 0};
 
-class SoftlandDraw : public ::testing::Test {
+class Draw : public ::testing::Test {
 protected:
     void SetUp() override {
         startHeadless(16);
@@ -75,7 +75,7 @@ protected:
     BITMAP *savedScreen = nullptr;
 };
 
-TEST_F(SoftlandDraw, CraftIsACircleWithAHeadingMarkToHalfItsRadius) {
+TEST_F(Draw, CraftIsACircleWithAHeadingMarkToHalfItsRadius) {
     // The centre truncates to (100, 200); the mark's end is formed in double
     // and truncated.
     struct Case {
@@ -118,7 +118,7 @@ TEST_F(SoftlandDraw, CraftIsACircleWithAHeadingMarkToHalfItsRadius) {
 
 // A craft far past the lines flies on without bound: it is not drawn, and
 // its position never meets the conversion to pixels.
-TEST_F(SoftlandDraw, CraftFarBeyondIntRangeIsNotDrawn) {
+TEST_F(Draw, CraftFarBeyondIntRangeIsNotDrawn) {
     for (float far : {1e12f, -1e12f, 3e9f}) {
         SCOPED_TRACE(far);
         clear_to_color(buffer, makecol(0, 0, 0));
@@ -135,7 +135,7 @@ TEST_F(SoftlandDraw, CraftFarBeyondIntRangeIsNotDrawn) {
     }
 }
 
-TEST_F(SoftlandDraw, HeadingMarkEndIsFormedInDoubleBeforeTruncation) {
+TEST_F(Draw, HeadingMarkEndIsFormedInDoubleBeforeTruncation) {
     // cos(angle) * 10 / 2.0 is 0.9999988 here: 100 + that truncates to 100 in
     // double, while a float sum would round to 101 and tilt the mark.
     dude d;
@@ -150,7 +150,7 @@ TEST_F(SoftlandDraw, HeadingMarkEndIsFormedInDoubleBeforeTruncation) {
     EXPECT_EQ(pixelAt(buffer, 100, 205), BLACK);
 }
 
-TEST_F(SoftlandDraw, FirstFrameShowsTheCraftAtTheTopAndAClockAtZero) {
+TEST_F(Draw, FirstFrameShowsTheCraftAtTheTopAndAClockAtZero) {
     dude d;
     Lines lines;
     start_flight(d, lines);
@@ -179,7 +179,7 @@ TEST_F(SoftlandDraw, FirstFrameShowsTheCraftAtTheTopAndAClockAtZero) {
     EXPECT_EQ(countColour(buffer, 0, 461, 639, 479, WHITE), 2 * 19);
 }
 
-TEST_F(SoftlandDraw, ClockShowsTenthsAsSecondsWithSixDecimals) {
+TEST_F(Draw, ClockShowsTenthsAsSecondsWithSixDecimals) {
     struct Case {
         int tenths;
         const char *text;
@@ -200,7 +200,7 @@ TEST_F(SoftlandDraw, ClockShowsTenthsAsSecondsWithSixDecimals) {
     }
 }
 
-TEST_F(SoftlandDraw, ShowingAFrameCopiesItToTheScreenAndClearsTheBuffer) {
+TEST_F(Draw, ShowingAFrameCopiesItToTheScreenAndClearsTheBuffer) {
     dude d;
     Lines lines;
     start_flight(d, lines);
@@ -212,7 +212,7 @@ TEST_F(SoftlandDraw, ShowingAFrameCopiesItToTheScreenAndClearsTheBuffer) {
     EXPECT_EQ(countColour(buffer, 0, 0, 639, 479, BLACK), 640 * 480);
 }
 
-TEST_F(SoftlandDraw, OutcomeMessagesAreCentredOnOneLineInRed) {
+TEST_F(Draw, OutcomeMessagesAreCentredOnOneLineInRed) {
     // Left edge: 320 less half the width, 8 pixels a character.
     struct Case {
         Outcome outcome;
@@ -245,7 +245,7 @@ TEST_F(SoftlandDraw, OutcomeMessagesAreCentredOnOneLineInRed) {
     EXPECT_GT(countColour(screen, 632, 240, 639, 247, RED), 0);
 }
 
-TEST_F(SoftlandDraw, OutcomeScreenDrawsOverTheLastFrameAndWaits) {
+TEST_F(Draw, OutcomeScreenDrawsOverTheLastFrameAndWaits) {
     // Headless there is no keyboard and no timer, so the pause and the wait
     // for a key return at once; the message must be on the screen by then.
     dude d;

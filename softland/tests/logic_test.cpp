@@ -18,7 +18,7 @@ const float TILTED_LEFT = (float)(0 - 1.570795 - 1);
 const float STRAIGHT_UP = (float)(1 - 1.570795 - 1);
 const float TILTED_RIGHT = (float)(2 - 1.570795 - 1);
 
-class SoftlandLogic : public ::testing::Test {
+class Logic : public ::testing::Test {
 protected:
     void SetUp() override {
         startHeadless(16);
@@ -49,7 +49,7 @@ protected:
     Lines lines{460, 50, 590};
 };
 
-TEST_F(SoftlandLogic, FlightStartGivesEachHeadingFromTheSecondRandomNumber) {
+TEST_F(Logic, FlightStartGivesEachHeadingFromTheSecondRandomNumber) {
     bool seen[3] = {false, false, false};
     const float headings[3] = {TILTED_LEFT, STRAIGHT_UP, TILTED_RIGHT};
     for (unsigned seed = 1; seed < 200 && !(seen[0] && seen[1] && seen[2]); seed++) {
@@ -80,14 +80,14 @@ TEST_F(SoftlandLogic, FlightStartGivesEachHeadingFromTheSecondRandomNumber) {
     EXPECT_NE(STRAIGHT_UP, (float)-M_PI_2);
 }
 
-TEST_F(SoftlandLogic, StartsAtTheLeftEdgeWithNoScreen) {
+TEST_F(Logic, StartsAtTheLeftEdgeWithNoScreen) {
     setScreenSize(0, 0);
     dude d;
     d.init();
     EXPECT_EQ(d.x, 0.0f);
 }
 
-TEST_F(SoftlandLogic, FreeFallLandsTooFastOnTheFortyThirdTick) {
+TEST_F(Logic, FreeFallLandsTooFastOnTheFortyThirdTick) {
     for (float heading : {TILTED_LEFT, STRAIGHT_UP, TILTED_RIGHT})
         for (int vx = -2; vx <= 2; vx++) {
             SCOPED_TRACE(testing::Message() << "heading " << heading << " vx " << vx);
@@ -112,7 +112,7 @@ TEST_F(SoftlandLogic, FreeFallLandsTooFastOnTheFortyThirdTick) {
         }
 }
 
-TEST_F(SoftlandLogic, ContactIsADistanceBelowRadiusLessTwo) {
+TEST_F(Logic, ContactIsADistanceBelowRadiusLessTwo) {
     struct Case {
         float x, y;
         Outcome expected;
@@ -149,7 +149,7 @@ TEST_F(SoftlandLogic, ContactIsADistanceBelowRadiusLessTwo) {
     }
 }
 
-TEST_F(SoftlandLogic, LandingVerdictIsJudgedOnSpeedThenHeading) {
+TEST_F(Logic, LandingVerdictIsJudgedOnSpeedThenHeading) {
     // No float heading has a sine of exactly -0.7: these two are its
     // neighbours on either side, on the right-tilted side of up.
     const float justUpright = -0.775397539f, justTooTilted = -0.77539748f;
@@ -181,7 +181,7 @@ TEST_F(SoftlandLogic, LandingVerdictIsJudgedOnSpeedThenHeading) {
     }
 }
 
-TEST_F(SoftlandLogic, KeysTurnThenThrustThenGravityThenMove) {
+TEST_F(Logic, KeysTurnThenThrustThenGravityThenMove) {
     struct Case {
         bool left, right, up;
         double turn;
@@ -226,7 +226,7 @@ TEST_F(SoftlandLogic, KeysTurnThenThrustThenGravityThenMove) {
 // One tick rarely shows whether a sum was formed in double or in float; a
 // turning, thrusting climb does (the turns part from float sums by the 16th
 // tick, the thrust at once when starting from rest off the vertical).
-TEST_F(SoftlandLogic, TurnsAndThrustAreDoubleSumsStoredAsFloat) {
+TEST_F(Logic, TurnsAndThrustAreDoubleSumsStoredAsFloat) {
     for (int turnKey : {KEY_RIGHT, KEY_LEFT}) {
         SCOPED_TRACE(turnKey == KEY_RIGHT ? "right" : "left");
         releaseInput();
@@ -252,7 +252,7 @@ TEST_F(SoftlandLogic, TurnsAndThrustAreDoubleSumsStoredAsFloat) {
     }
 }
 
-TEST_F(SoftlandLogic, ThrustStraightUpSlowsTheFallByAboutAFifthPerTick) {
+TEST_F(Logic, ThrustStraightUpSlowsTheFallByAboutAFifthPerTick) {
     key[KEY_UP] = 1;
     dude d = craftAt(320.0f, 100.0f, 0.0f, 3.0f, STRAIGHT_UP);
     for (int tick = 1; tick <= 10; tick++) {
@@ -265,7 +265,7 @@ TEST_F(SoftlandLogic, ThrustStraightUpSlowsTheFallByAboutAFifthPerTick) {
 }
 
 // Whole flights flown through the keys, one per outcome.
-TEST_F(SoftlandLogic, FlightsFlownWithTheKeysReachEachOutcome) {
+TEST_F(Logic, FlightsFlownWithTheKeysReachEachOutcome) {
     struct Flight {
         const char *name;
         float angle;
@@ -302,7 +302,7 @@ TEST_F(SoftlandLogic, FlightsFlownWithTheKeysReachEachOutcome) {
     }
 }
 
-TEST_F(SoftlandLogic, TimersOnlyCount) {
+TEST_F(Logic, TimersOnlyCount) {
     logic_time = 0;
     score_time = 5;
     logic_timer();
@@ -314,7 +314,7 @@ TEST_F(SoftlandLogic, TimersOnlyCount) {
 
 // The pace of the flight and of its clock: each timer is installed at its
 // rate, a period in the library's 1193181 hardware ticks a second.
-TEST_F(SoftlandLogic, TimersAreInstalledAtThirtyAndTenASecond) {
+TEST_F(Logic, TimersAreInstalledAtThirtyAndTenASecond) {
     struct Case {
         const char *name;
         int rate;
@@ -326,7 +326,7 @@ TEST_F(SoftlandLogic, TimersAreInstalledAtThirtyAndTenASecond) {
     }
 }
 
-TEST_F(SoftlandLogic, EachOutcomeHasItsMessage) {
+TEST_F(Logic, EachOutcomeHasItsMessage) {
     EXPECT_EQ(outcome_message(Outcome::None), nullptr);
     EXPECT_STREQ(outcome_message(Outcome::Wall), "You rammed into a wall and exploded.  BOOM.");
     EXPECT_STREQ(outcome_message(Outcome::TooFast),
@@ -340,14 +340,14 @@ TEST_F(SoftlandLogic, EachOutcomeHasItsMessage) {
 //------------------------------------------------------------------------------
 // The flight loop
 
-class SoftlandLoop : public SoftlandLogic {
+class Loop : public Logic {
 protected:
     BITMAP *buffer = nullptr;
     BITMAP *realScreen = nullptr;
     int blue = 0, mark = 0;
 
     void SetUp() override {
-        SoftlandLogic::SetUp();
+        Logic::SetUp();
         close_requested = false;
         blue = makecol(0, 0, 255);
         mark = makecol(255, 0, 255);
@@ -365,13 +365,13 @@ protected:
         destroy_bitmap(screen);
         screen = realScreen;
         destroy_bitmap(buffer);
-        SoftlandLogic::TearDown();
+        Logic::TearDown();
     }
 };
 
 // As after a slow frame: every due tick runs, then one frame is drawn and
 // shown, and the buffer cleared for the next.
-TEST_F(SoftlandLoop, EveryDueTickRunsThenOneFrame) {
+TEST_F(Loop, EveryDueTickRunsThenOneFrame) {
     dude d = craftAt(320.0f, 100.0f);
     logic_time = 3;
     Outcome outcome = Outcome::None;
@@ -387,7 +387,7 @@ TEST_F(SoftlandLoop, EveryDueTickRunsThenOneFrame) {
 
 // A tick that ends in an outcome leaves the pass at once: the ticks still
 // due do not run and no frame is drawn or shown.
-TEST_F(SoftlandLoop, OutcomeLeavesThePassAtOnceWithNoFrame) {
+TEST_F(Loop, OutcomeLeavesThePassAtOnceWithNoFrame) {
     dude d = craftAt(55.0f, 100.0f);  // 5 from the left wall
     putpixel(buffer, 320, 460, mark);
     logic_time = 3;
@@ -400,7 +400,7 @@ TEST_F(SoftlandLoop, OutcomeLeavesThePassAtOnceWithNoFrame) {
     EXPECT_EQ(pixelAt(screen, 320, 460), Rgb({0, 0, 255}));
 }
 
-TEST_F(SoftlandLoop, EscOrTheCloseButtonEndsTheLoopBeforeATick) {
+TEST_F(Loop, EscOrTheCloseButtonEndsTheLoopBeforeATick) {
     for (bool esc : {true, false}) {
         SCOPED_TRACE(esc ? "ESC" : "close button");
         key[KEY_ESC] = esc;
@@ -418,7 +418,7 @@ TEST_F(SoftlandLoop, EscOrTheCloseButtonEndsTheLoopBeforeATick) {
 // A whole flight with the timers counting on their own thread: the free
 // fall ends too fast, the outcome screen waits (counts pile up meanwhile),
 // and the next flight starts with both counters at 0, where ESC ends it.
-TEST_F(SoftlandLoop, AfterAnOutcomeTheNextFlightStartsWithBothCountersDropped) {
+TEST_F(Loop, AfterAnOutcomeTheNextFlightStartsWithBothCountersDropped) {
     std::atomic<bool> counting{true};
     std::thread timers([&] {
         for (int n = 0; counting && n < 5000; n++) {
