@@ -58,6 +58,99 @@ async function scale(page) {
   });
 }
 
+// gravwing: where the player's ship is in the arena, read from the arena's
+// white edge lines (the view centres the ship, so an edge on screen tells
+// the camera): {x: [lo, hi], y: [lo, hi]}, an interval where no edge is in
+// view; and whether the ship is still there (filled red at the middle).
+const GRAV = { arenaW: 1600, arenaH: 1200, halfW: 400, halfH: 300 };
+async function shipInArena(page) {
+  const seen = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const white = (x, y) => { const i = (y * c.width + x) * 4; return d[i] === 255 && d[i + 1] === 255 && d[i + 2] === 255; };
+    const red = (x, y) => { const i = (y * c.width + x) * 4; return d[i] === 255 && d[i + 1] === 0 && d[i + 2] === 0; };
+    const cols = [], rows = [];
+    // An edge line crosses the whole screen: white at three far-apart places.
+    for (let x = 0; x < c.width; x++) if (white(x, 2) && white(x, c.height >> 1) && white(x, c.height - 3)) cols.push(x);
+    for (let y = 0; y < c.height; y++) if (white(2, y) && white(c.width >> 1, y) && white(c.width - 3, y)) rows.push(y);
+    let ship = 0;
+    for (let y = c.height / 2 - 2; y <= c.height / 2 + 2; y++)
+      for (let x = c.width / 2 - 2; x <= c.width / 2 + 2; x++) if (red(x, y)) ship++;
+    return { cols, rows, ship };
+  });
+  // The left edge on screen at column c means the ship is c to the left of
+  // the middle of the screen from it; the right edge likewise.
+  const axis = (lines, half, size) => {
+    if (lines.length === 0) return [half, size - half];
+    const c = lines[0];
+    return c <= half ? [half - c, half - c] : [size + half - c, size + half - c];
+  };
+  return { x: axis(seen.cols, GRAV.halfW, GRAV.arenaW), y: axis(seen.rows, GRAV.halfH, GRAV.arenaH),
+           alive: seen.ship >= 9 };
+}
+// The wells and pursuers of the first picture: two pages showing the same
+// ones play the same game (the world is drawn from the clock's second).
+async function worldOf(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let n = 0, sx = 0, sy = 0;
+    for (let i = 0; i < d.length; i += 4)
+      if (d[i] === 255 && d[i + 1] === 255 && d[i + 2] === 0) { const p = i / 4; n++; sx += p % c.width; sy += Math.floor(p / c.width); }
+    return n ? [n, sx / n, sy / n] : [0, 0, 0];
+  });
+}
+// gravwing's keys: the key and where its thrust pushes (axis, sign).
+const GRAV_KEYS = [['KeyW', 'y', -1], ['KeyA', 'x', -1], ['KeyS', 'y', 1], ['KeyD', 'x', 1],
+                   ['ArrowUp', 'y', -1], ['ArrowLeft', 'x', -1], ['ArrowDown', 'y', 1], ['ArrowRight', 'x', 1]];
+// How far the ship must be ahead of the same game played without the key.
+const THRUST_LEAD = 150;
+
+// softland's lander: its white pixels between the walls, above the ground;
+// the centre and bottom of its ring and its heading (the mark from the
+// centre), or null when it is not on screen. The red outcome message
+// across the middle tells a flight has ended.
+const LANDER_BOX = [52, 0, 588, 455];
+async function lander(page) {
+  // Found in the page: only the few white pixels come back.
+  const pts = await page.evaluate(([x0, y0, x1, y1]) => {
+    const c = document.getElementById('screen');
+    const w = x1 - x0 + 1, d = c.getContext('2d').getImageData(x0, y0, w, y1 - y0 + 1).data;
+    const found = [];
+    for (let i = 0; i < d.length; i += 4)
+      if (d[i] === 255 && d[i + 1] === 255 && d[i + 2] === 255) found.push([x0 + (i / 4) % w, y0 + Math.floor(i / 4 / w)]);
+    return found;
+  }, LANDER_BOX);
+  if (pts.length === 0) return null;
+  const xs = pts.map(p => p[0]), ys = pts.map(p => p[1]);
+  const top = Math.min(...ys), bottom = Math.max(...ys), left = Math.min(...xs), right = Math.max(...xs);
+  const cx = (left + right) / 2, cy = bottom - 10;
+  // The heading mark: pixels well inside the ring, away from the centre.
+  const mark = pts.filter(([x, y]) => { const r = Math.hypot(x - cx, y - cy); return r >= 2 && r <= 6.5; });
+  // A whole ring (not one torn between two frames, nor cut by the top).
+  const whole = top > 0 && bottom < 440 && bottom - top === 20 && right - left === 20;
+  const heading = mark.length && whole
+    ? Math.atan2(mark.reduce((s, p) => s + p[1], 0) / mark.length - cy, mark.reduce((s, p) => s + p[0], 0) / mark.length - cx)
+    : null;
+  return { cx, cy, bottom, heading };
+}
+async function outcomeShown(page) {
+  return count(await grab(page, [0, 236, 639, 246]), [0, 236, 639, 246], RED) > 20;
+}
+// A key after the outcome's pause starts the next flight: pressed again
+// until the message goes.
+async function nextFlight(page, key = 'Space', hold = false) {
+  await waitFor('an outcome message', 15, () => outcomeShown(page), 50);
+  await waitFor('the next flight', 15, async () => {
+    await page.keyboard.down(key);
+    const gone = await waitFor('', 0.5, async () => !(await outcomeShown(page)), 50).catch(() => false);
+    if (!gone || !hold) await page.keyboard.up(key);
+    return gone;
+  });
+}
+// Turned by `a` radians from `b`, in (-pi, pi].
+const turned = (a, b) => { let d = a - b; while (d <= -Math.PI) d += 2 * Math.PI; while (d > Math.PI) d -= 2 * Math.PI; return d; };
+
 const checks = {
   // The first picture, its time from opening the page, the console clean.
   async first_frame(b, url) {
@@ -130,6 +223,114 @@ const checks = {
       const p = await where();
       return p && Math.hypot(p[0] - target[0], p[1] - target[1]) < d0 - 100;
     }, 300);
+    assert(problems.length === 0, 'console: ' + problems.join('; '));
+  },
+
+  // gravwing: each key's thrust moves the ship its way. Two pages that
+  // drew the same world play it side by side, the key held in one only;
+  // the ship there ends up well ahead, in the key's direction, of the ship
+  // pulled by the same wells without it.
+  async thrust(b, url) {
+    // The service worker takes over on a first visit (a reload): done once
+    // here, so that the two pages below open side by side.
+    await (await openGame(b, url, game)).page.close();
+    for (const [code, axis, sign] of GRAV_KEYS) {
+      let tested = false;
+      for (let attempt = 1; attempt <= 6 && !tested; attempt++) {
+        const [keyed, control] = await Promise.all([openGame(b, url, game), openGame(b, url, game)]);
+        try {
+          const [w1, w2] = await Promise.all([worldOf(keyed.page), worldOf(control.page)]);
+          assert(w1[0] > 0, 'no wells on screen');
+          const same = w1[0] === w2[0] && Math.hypot(w1[1] - w2[1], w1[2] - w2[2]) < 2;
+          if (!same) { console.log(`${code}: two different worlds, again`); continue; }
+          await keyed.page.click('#screen');
+          await keyed.page.keyboard.down(code);
+          let lost = false;
+          await waitFor(`${code} to move the ship ${THRUST_LEAD} px ${sign < 0 ? 'back' : 'on'} along ${axis}`, 20, async () => {
+            const [k, c] = await Promise.all([shipInArena(keyed.page), shipInArena(control.page)]);
+            if (!k.alive) { lost = true; return true; }
+            return sign < 0 ? k[axis][1] + THRUST_LEAD < c[axis][0] : k[axis][0] > c[axis][1] + THRUST_LEAD;
+          }, 50);
+          await keyed.page.keyboard.up(code);
+          // A ship flown into a well is lost: a fresh world is tried.
+          if (lost) { console.log(`${code}: the ship was lost in a well, again`); continue; }
+          for (const p of [keyed, control]) assert(p.problems.length === 0, 'console: ' + p.problems.join('; '));
+          console.log(`${code}: ok (world ${attempt})`);
+          tested = true;
+        } finally {
+          await Promise.all([keyed.page.close(), control.page.close()]);
+        }
+      }
+      assert(tested, `${code}: no world to test it in`);
+    }
+  },
+
+  // softland: a flight without a key falls; one started with the engine
+  // on (UP held) rises instead, above where it started or off the top.
+  async engine(b, url) {
+    const { page, problems } = await openGame(b, url, game, 900, 700);
+    await page.click('#screen');
+    let start = await lander(page);
+    // The first flight may be over by now: the next one is the control.
+    if (!start || start.bottom >= 300 || await outcomeShown(page)) {
+      await nextFlight(page);
+      start = await lander(page);
+    }
+    assert(start && start.bottom < 300, `no lander in the upper half (${JSON.stringify(start)})`);
+    await waitFor('the lander to fall without the engine', 10, async () => {
+      const l = await lander(page);
+      return l && l.bottom > start.bottom + 100;
+    }, 30);
+    const START_BOTTOM = 20;  // the ring's lowest pixel as a flight starts
+    await nextFlight(page, 'ArrowUp', true);
+    await waitFor('the lander to rise with the engine on', 10, async () => {
+      if (await outcomeShown(page)) throw new Error('the flight with the engine on ended before it rose');
+      const l = await lander(page);
+      return l === null || l.bottom <= START_BOTTOM - 4;
+    }, 20);
+    await page.keyboard.up('ArrowUp');
+    assert(problems.length === 0, 'console: ' + problems.join('; '));
+  },
+
+  // softland: RIGHT turns the lander clockwise, LEFT the other way; with
+  // no key its heading stays.
+  async turn(b, url) {
+    const { page, problems } = await openGame(b, url, game, 900, 700);
+    await page.click('#screen');
+    for (const [code, sign] of [['ArrowRight', 1], ['ArrowLeft', -1]]) {
+      let done = false;
+      for (let flight = 1; flight <= 4 && !done; flight++) {
+        // Two looks at a whole lander in one flight, before the key.
+        const looks = [];
+        await waitFor('a whole lander in flight', 20, async () => {
+          if (await outcomeShown(page)) { await nextFlight(page); looks.length = 0; return false; }
+          const l = await lander(page);
+          if (l && l.heading !== null) looks.push(l);
+          return looks.length >= 2;
+        }, 10);
+        const [l0, l1] = looks;
+        if (process.env.DEBUG) console.log('before', Date.now(), JSON.stringify(looks));
+        assert(Math.abs(turned(l1.heading, l0.heading)) < 0.2, `the heading moved with no key (${JSON.stringify([l0, l1])})`);
+        await page.keyboard.down(code);
+        // The first window the heading enters: turned 0.4..2.5 rad one way
+        // or the other (0.1 rad a tick).
+        const way = await waitFor(`${code} to turn the lander`, 10, async () => {
+          const l = await lander(page);
+          if (l && l.heading !== null) {
+            const d = turned(l.heading, l0.heading);
+            if (Math.abs(d) >= 0.4 && Math.abs(d) <= 2.5) return Math.sign(d);
+          }
+          if (process.env.DEBUG) console.log(Date.now(), JSON.stringify(l));
+          if (await outcomeShown(page)) return 'ended';
+          return false;
+        }, 20);
+        await page.keyboard.up(code);
+        if (way === 'ended') { console.log(`${code}: the flight ended first, again`); continue; }
+        assert(way === sign, `${code} turned the lander the wrong way`);
+        done = true;
+      }
+      assert(done, `${code}: no flight to test it in`);
+    }
     assert(problems.length === 0, 'console: ' + problems.join('; '));
   },
 
