@@ -58,54 +58,6 @@ async function scale(page) {
   });
 }
 
-// gravwing: where the player's ship is in the arena, read from the arena's
-// white edge lines (the view centres the ship, so an edge on screen tells
-// the camera): {x: [lo, hi], y: [lo, hi]}, an interval where no edge is in
-// view; and whether the ship is still there (filled red at the middle).
-const GRAV = { arenaW: 1600, arenaH: 1200, halfW: 400, halfH: 300 };
-async function shipInArena(page) {
-  const seen = await page.evaluate(() => {
-    const c = document.getElementById('screen');
-    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    const white = (x, y) => { const i = (y * c.width + x) * 4; return d[i] === 255 && d[i + 1] === 255 && d[i + 2] === 255; };
-    const red = (x, y) => { const i = (y * c.width + x) * 4; return d[i] === 255 && d[i + 1] === 0 && d[i + 2] === 0; };
-    const cols = [], rows = [];
-    // An edge line crosses the whole screen: white at three far-apart places.
-    for (let x = 0; x < c.width; x++) if (white(x, 2) && white(x, c.height >> 1) && white(x, c.height - 3)) cols.push(x);
-    for (let y = 0; y < c.height; y++) if (white(2, y) && white(c.width >> 1, y) && white(c.width - 3, y)) rows.push(y);
-    let ship = 0;
-    for (let y = c.height / 2 - 2; y <= c.height / 2 + 2; y++)
-      for (let x = c.width / 2 - 2; x <= c.width / 2 + 2; x++) if (red(x, y)) ship++;
-    return { cols, rows, ship };
-  });
-  // The left edge on screen at column c means the ship is c to the left of
-  // the middle of the screen from it; the right edge likewise.
-  const axis = (lines, half, size) => {
-    if (lines.length === 0) return [half, size - half];
-    const c = lines[0];
-    return c <= half ? [half - c, half - c] : [size + half - c, size + half - c];
-  };
-  return { x: axis(seen.cols, GRAV.halfW, GRAV.arenaW), y: axis(seen.rows, GRAV.halfH, GRAV.arenaH),
-           alive: seen.ship >= 9 };
-}
-// The wells and pursuers of the first picture: two pages showing the same
-// ones play the same game (the world is drawn from the clock's second).
-async function worldOf(page) {
-  return page.evaluate(() => {
-    const c = document.getElementById('screen');
-    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    let n = 0, sx = 0, sy = 0;
-    for (let i = 0; i < d.length; i += 4)
-      if (d[i] === 255 && d[i + 1] === 255 && d[i + 2] === 0) { const p = i / 4; n++; sx += p % c.width; sy += Math.floor(p / c.width); }
-    return n ? [n, sx / n, sy / n] : [0, 0, 0];
-  });
-}
-// gravwing's keys: the key and where its thrust pushes (axis, sign).
-const GRAV_KEYS = [['KeyW', 'y', -1], ['KeyA', 'x', -1], ['KeyS', 'y', 1], ['KeyD', 'x', 1],
-                   ['ArrowUp', 'y', -1], ['ArrowLeft', 'x', -1], ['ArrowDown', 'y', 1], ['ArrowRight', 'x', 1]];
-// How far the ship must be ahead of the same game played without the key.
-const THRUST_LEAD = 150;
-
 // softland's lander: its white pixels between the walls, above the ground;
 // the centre and bottom of its ring and its heading (the mark from the
 // centre), or null when it is not on screen. The red outcome message
@@ -226,45 +178,6 @@ const checks = {
     assert(problems.length === 0, 'console: ' + problems.join('; '));
   },
 
-  // gravwing: each key's thrust moves the ship its way. Two pages that
-  // drew the same world play it side by side, the key held in one only;
-  // the ship there ends up well ahead, in the key's direction, of the ship
-  // pulled by the same wells without it.
-  async thrust(b, url) {
-    // The service worker takes over on a first visit (a reload): done once
-    // here, so that the two pages below open side by side.
-    await (await openGame(b, url, game)).page.close();
-    for (const [code, axis, sign] of GRAV_KEYS) {
-      let tested = false;
-      for (let attempt = 1; attempt <= 6 && !tested; attempt++) {
-        const [keyed, control] = await Promise.all([openGame(b, url, game), openGame(b, url, game)]);
-        try {
-          const [w1, w2] = await Promise.all([worldOf(keyed.page), worldOf(control.page)]);
-          assert(w1[0] > 0, 'no wells on screen');
-          const same = w1[0] === w2[0] && Math.hypot(w1[1] - w2[1], w1[2] - w2[2]) < 2;
-          if (!same) { console.log(`${code}: two different worlds, again`); continue; }
-          await keyed.page.click('#screen');
-          await keyed.page.keyboard.down(code);
-          let lost = false;
-          await waitFor(`${code} to move the ship ${THRUST_LEAD} px ${sign < 0 ? 'back' : 'on'} along ${axis}`, 20, async () => {
-            const [k, c] = await Promise.all([shipInArena(keyed.page), shipInArena(control.page)]);
-            if (!k.alive) { lost = true; return true; }
-            return sign < 0 ? k[axis][1] + THRUST_LEAD < c[axis][0] : k[axis][0] > c[axis][1] + THRUST_LEAD;
-          }, 50);
-          await keyed.page.keyboard.up(code);
-          // A ship flown into a well is lost: a fresh world is tried.
-          if (lost) { console.log(`${code}: the ship was lost in a well, again`); continue; }
-          for (const p of [keyed, control]) assert(p.problems.length === 0, 'console: ' + p.problems.join('; '));
-          console.log(`${code}: ok (world ${attempt})`);
-          tested = true;
-        } finally {
-          await Promise.all([keyed.page.close(), control.page.close()]);
-        }
-      }
-      assert(tested, `${code}: no world to test it in`);
-    }
-  },
-
   // softland: a flight without a key falls; one started with the engine
   // on (UP held) rises instead, above where it started or off the top.
   async engine(b, url) {
@@ -331,6 +244,56 @@ const checks = {
       }
       assert(done, `${code}: no flight to test it in`);
     }
+    assert(problems.length === 0, 'console: ' + problems.join('; '));
+  },
+
+  // Game keys stay the game's: with the canvas focused, the arrows and
+  // Space do not scroll a page that can scroll (as they do with the
+  // page's body focused).
+  async no_scroll(b, url) {
+    const { page, problems } = await openGame(b, url, game, 900, 700);
+    await page.evaluate(() => {
+      const tall = document.createElement('div');
+      tall.style.height = '5000px';
+      document.body.appendChild(tall);
+      window.seen = [];
+      window.addEventListener('keydown', e => window.seen.push([e.code, e.defaultPrevented]));
+    });
+    assert(await page.evaluate(() => document.documentElement.scrollHeight > innerHeight + 1000), 'the page cannot scroll');
+    const scrollY = () => page.evaluate(() => window.scrollY);
+    const settled = () => page.evaluate(() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))));
+    // The control: the same key scrolls the page when the canvas has no focus.
+    await page.evaluate(() => { document.activeElement.blur(); document.body.focus(); });
+    await page.keyboard.press('ArrowDown');
+    await waitFor('ArrowDown to scroll the unfocused page', 10, async () => (await scrollY()) > 0);
+    // Its smooth scroll over: the same place two frames apart.
+    let last = -1;
+    await waitFor('the scroll to end', 10, async () => {
+      const y = await scrollY(); await settled();
+      const still = y === last; last = y; return still;
+    });
+    for (const code of ['ArrowDown', 'ArrowUp', 'ArrowLeft', 'ArrowRight', 'Space']) {
+      await page.evaluate(() => { window.scrollTo({ top: 0, behavior: 'instant' }); window.seen = []; });
+      await waitFor('the page back at its top', 5, async () => (await scrollY()) === 0);
+      await page.focus('#screen');
+      await page.keyboard.press(code);
+      const seen = await waitFor(`${code} to reach the page`, 10, () => page.evaluate(() => window.seen[0]));
+      await settled();
+      assert(seen[1], `${code} was left to the page`);
+      assert((await scrollY()) === 0, `${code} scrolled the page`);
+    }
+    assert(problems.length === 0, 'console: ' + problems.join('; '));
+  },
+
+  // planetshot's arrow pointer shows over the canvas; softland's is
+  // hidden, as on the desktop.
+  async cursor(b, url) {
+    const { page, problems } = await openGame(b, url, game, 900, 700);
+    const expected = { planetshot: 'default', softland: 'none' }[game];
+    assert(expected, `no pointer known for ${game}`);
+    await moveTo(page, 320, 240);
+    await waitFor(`the pointer over the canvas to be "${expected}"`, 10, () =>
+      page.$eval('#screen', (c, want) => getComputedStyle(c).cursor === want, expected));
     assert(problems.length === 0, 'console: ' + problems.join('; '));
   },
 
