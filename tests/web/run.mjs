@@ -297,6 +297,55 @@ const checks = {
     assert(problems.length === 0, 'console: ' + problems.join('; '));
   },
 
+  // softland: a key held when the canvas loses focus is let go: RIGHT
+  // turns the lander until the focus moves away, then its heading stays
+  // while the lander falls on (the game's ticks going on).
+  async blur(b, url) {
+    const { page, problems } = await openGame(b, url, game, 900, 700);
+    let done = false;
+    for (let flight = 1; flight <= 4 && !done; flight++) {
+      await page.click('#screen');
+      if (await outcomeShown(page)) await nextFlight(page);
+      let l0 = null;
+      await waitFor('a whole lander in flight', 20, async () => {
+        if (await outcomeShown(page)) { await nextFlight(page); return false; }
+        l0 = await lander(page);
+        return l0 && l0.heading !== null;
+      }, 10);
+      await page.keyboard.down('ArrowRight');
+      const turning = await waitFor('RIGHT to turn the lander', 10, async () => {
+        const l = await lander(page);
+        if (l && l.heading !== null && Math.abs(turned(l.heading, l0.heading)) >= 0.2) return 'turning';
+        return (await outcomeShown(page)) && 'ended';
+      }, 10);
+      if (turning === 'ended') { await page.keyboard.up('ArrowRight'); continue; }
+      await page.evaluate(() => document.getElementById('screen').blur());
+      assert(await page.evaluate(() => document.activeElement !== document.getElementById('screen')), 'the canvas kept the focus');
+      // The release read by the library, and a tick later, two whole looks
+      // 40 px of fall apart (some ticks) with one heading.
+      await waitFor('the library to read the release', 5, () => page.evaluate(() => AllegroWeb.pending() === 0));
+      const atRelease = await lander(page);
+      let first = null, last = null;
+      const held = await waitFor('the heading to stay after the focus moved', 10, async () => {
+        const l = await lander(page);
+        if (l && l.heading !== null && atRelease && l.cy >= atRelease.cy + 10) {
+          if (!first) first = l;
+          else if (l.cy - first.cy >= 40) {
+            last = l;
+            return Math.abs(turned(l.heading, first.heading)) < 0.15 ? 'held' : 'turned';
+          }
+        }
+        return (await outcomeShown(page)) && 'ended';
+      }, 10);
+      await page.keyboard.up('ArrowRight');
+      if (held === 'ended') { console.log('the flight ended first, again'); continue; }
+      assert(held === 'held', `the lander kept turning after the focus moved away (${JSON.stringify([first, last])})`);
+      done = true;
+    }
+    assert(done, 'no flight to test it in');
+    assert(problems.length === 0, 'console: ' + problems.join('; '));
+  },
+
   // ESC ends the game; its last frame stays with "Play again", which
   // starts a new game.
   async escape(b, url) {
