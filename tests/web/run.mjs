@@ -179,7 +179,10 @@ const checks = {
   },
 
   // softland: a flight without a key falls; one started with the engine
-  // on (UP held) rises instead, above where it started or off the top.
+  // on (UP held) does what no flight without it can: heading straight up,
+  // it rises above where it started (or off the top); tilted, it is pushed
+  // sideways further than a flight's drift ever takes it (2 px a tick, at
+  // most 84 px before it lands) while it is still high.
   async engine(b, url) {
     const { page, problems } = await openGame(b, url, game, 900, 700);
     await page.click('#screen');
@@ -195,11 +198,13 @@ const checks = {
       return l && l.bottom > start.bottom + 100;
     }, 30);
     const START_BOTTOM = 20;  // the ring's lowest pixel as a flight starts
+    const START_X = 320, MAX_DRIFT = 100;
     await nextFlight(page, 'ArrowUp', true);
-    await waitFor('the lander to rise with the engine on', 10, async () => {
-      if (await outcomeShown(page)) throw new Error('the flight with the engine on ended before it rose');
+    await waitFor('the engine to lift or push the lander', 10, async () => {
+      if (await outcomeShown(page)) throw new Error('the flight with the engine on ended first');
       const l = await lander(page);
-      return l === null || l.bottom <= START_BOTTOM - 4;
+      return l === null || l.bottom <= START_BOTTOM - 4 ||
+        (Math.abs(l.cx - START_X) > MAX_DRIFT && l.bottom < 100);
     }, 20);
     await page.keyboard.up('ArrowUp');
     assert(problems.length === 0, 'console: ' + problems.join('; '));
