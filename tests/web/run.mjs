@@ -227,7 +227,6 @@ const checks = {
           return looks.length >= 2;
         }, 10);
         const [l0, l1] = looks;
-        if (process.env.DEBUG) console.log('before', Date.now(), JSON.stringify(looks));
         assert(Math.abs(turned(l1.heading, l0.heading)) < 0.2, `the heading moved with no key (${JSON.stringify([l0, l1])})`);
         await page.keyboard.down(code);
         // The first window the heading enters: turned 0.4..2.5 rad one way
@@ -238,7 +237,6 @@ const checks = {
             const d = turned(l.heading, l0.heading);
             if (Math.abs(d) >= 0.4 && Math.abs(d) <= 2.5) return Math.sign(d);
           }
-          if (process.env.DEBUG) console.log(Date.now(), JSON.stringify(l));
           if (await outcomeShown(page)) return 'ended';
           return false;
         }, 20);
