@@ -158,6 +158,14 @@ TEST(Window, CloseButtonExitsWithZero) {
     XSession x;
     ASSERT_TRUE(x.ok());
     ASSERT_TRUE(start(x, false)) << x.stderrText();
+    // A close before the game listens for it is lost: wait for a drawn
+    // frame (the back buffer starts black).
+    bool drawn = false;
+    for (double end = now() + 30; !drawn && now() < end; sleepSeconds(0.05)) {
+        Image view = x.grab(0, 0, W, H);
+        drawn = view.w > 0 && view.count({0, 0, 0}) < view.w * view.h;
+    }
+    ASSERT_TRUE(drawn) << "no frame drawn";
     ASSERT_TRUE(x.closeWindow());
     EXPECT_EQ(x.waitExit(30), 0) << x.stderrText();
 }

@@ -65,8 +65,11 @@ TEST(Window, FirstFramesShowTheClockAtTwentyNineAndTheGunAtTheCentreAndEscQuits)
 }
 
 TEST(Window, CloseButtonEndsTheGameWithZero) {
+    startHeadless(32);
     XSession x;
     start(x);
+    // A close before the game listens for it is lost: wait for play.
+    ASSERT_TRUE(waitForClock(x, "Time: 29", 10)) << "no first frames";
     ASSERT_TRUE(x.closeWindow());
     EXPECT_EQ(x.waitExit(20), 0) << x.stderrText();
 }
