@@ -198,8 +198,16 @@ TEST_P(Depth, ShowsTheGameColoursAndThePointerAtAllTimes) {
     if (HasFatalFailure()) return;
     // The clock is printed after the copy: a grab may fall between the two.
     const Rgb clock = shownAs(CLOCK_GREEN, depth, true);
+    // Polled until a deadline well inside the game's 30 s, however slow the
+    // grabs are on a busy machine.
+    auto clockIn = [&](const Image &im) {
+        for (const Rgb &p : im.px)
+            if (near(p, clock, SCALE_ROUNDING)) return true;
+        return false;
+    };
     Image shown = x.grab(0, 0, 800, 600);
-    for (int i = 0; i < 50 && shown.count(clock) == 0; i++) shown = x.grab(0, 0, 800, 600);
+    for (double end = now() + 15; !clockIn(shown) && now() < end; sleepSeconds(0.02))
+        shown = x.grab(0, 0, 800, 600);
     expectColours(shown, {BLACK, PLANET_BLUE, HIGHLIGHT, WHITE, RED, YELLOW, CLOCK_GREEN},
                   {BLACK, PLANET_BLUE, HIGHLIGHT, YELLOW, RED, CLOCK_GREEN},
                   depth, true, 20);

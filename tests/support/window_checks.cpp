@@ -40,11 +40,6 @@ Image readNetpbm(const std::string &path) {
     return in ? img : Image{};
 }
 
-bool near(Rgb a, Rgb b, int tolerance) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-           std::abs(a.b - b.b) <= tolerance;
-}
-
 // Opacity at which the icon's mask is cut; pixels close to it may go either
 // way.
 const int HALF_OPAQUE = 128;
@@ -212,6 +207,11 @@ int keep(int v, int bits) {
 int cube(int v, int levels) { return v * (levels - 1) / 255 * 255 / (levels - 1); }
 }  // namespace
 
+bool near(Rgb a, Rgb b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
+}
+
 Rgb shownAs(Rgb c, int depth, bool palette) {
     if (depth == 16) return {keep(c.r, 5), keep(c.g, 6), keep(c.b, 5)};
     if (depth == 8 && palette) return {keep(c.r, 6), keep(c.g, 6), keep(c.b, 6)};
@@ -223,8 +223,7 @@ void expectColours(const Image &shown, const std::vector<Rgb> &colours,
                    const std::vector<Rgb> &mustShow, int depth, bool palette, int minPixels,
                    bool lightAllowed) {
     ASSERT_GT(shown.w, 0);
-    // Rounding between the library's and the server's colour scales.
-    const int tolerance = depth == 24 ? 0 : 2;
+    const int tolerance = depth == 24 ? 0 : SCALE_ROUNDING;
     const Rgb light = shownAs({128, 128, 128}, depth, palette);
     int foreign = 0;
     Rgb firstForeign{};

@@ -52,6 +52,11 @@ void startOnDesktop(XSession &x, const GameWindow &game);
 // reds, 8 greens and 4 blues that stands in for a high- or true-colour
 // screen.
 Rgb shownAs(Rgb drawn, int depth, bool palette);
+// Whether two colours differ by at most `tolerance` on every channel.
+bool near(Rgb a, Rgb b, int tolerance);
+// The tolerance expectColours allows below 24 bits, for rounding between
+// the library's and the server's colour scales.
+constexpr int SCALE_ROUNDING = 2;
 
 // Every pixel of `shown` is one of `colours` as the depth shows it (or light
 // in every channel, when `lightAllowed`), and each colour of `mustShow` is
