@@ -8,7 +8,7 @@
 # changelog, the package and the AppStream releases carry one version; that
 # each game answers --help and --version and passes the autopkgtest smoke
 # test from the unpacked package; and that a source package leaves build/
-# out. lintian reports nothing at info level or above on either package.
+# and the browser tests' node_modules/ out. lintian reports nothing at info level or above on either package.
 # Usage: package_test.sh SOURCE_DIR CMAKE_PROJECT_VERSION
 set -euo pipefail
 src=$1 version=$2
@@ -41,17 +41,21 @@ dpkg-deb -f "$deb" Depends | grep -q liballegro4 || fail "no dependency on the g
 lintian --fail-on error,warning,info "$work"/*.changes >"$work/lintian.log" 2>&1 ||
   { cat "$work/lintian.log"; fail "lintian reports tags at info level or above"; }
 
-# The source package, from a tree where local builds have run: build/ stays
-# out of it, and lintian finds nothing in it either.
+# The source package, from a tree where local builds and the browser tests'
+# npm install have run: build/ and node_modules/ stay out of it, and lintian
+# finds nothing in it either.
 source=$work/source/arcade-games-$changelog_version
 mkdir -p "$source"
 tar -C "$src" --exclude=./.git --exclude='./build*' -cf - . | tar -C "$source" -xf -
 mkdir -p "$source/build/play" && echo local >"$source/build/play/CMakeCache.txt"
+mkdir -p "$source/tests/web/node_modules/module" &&
+  echo local >"$source/tests/web/node_modules/module/index.js"
 (cd "$work/source" && dpkg-source -b "arcade-games-$changelog_version" >"$work/source.log" 2>&1) ||
   { cat "$work/source.log"; fail "dpkg-source -b fails"; }
 tarball=$work/source/arcade-games_$changelog_version.tar.xz
 tar -tJf "$tarball" >"$work/source.list"
 ! grep -q '/build/' "$work/source.list" || fail "the source package holds build/"
+! grep -q '/node_modules/' "$work/source.list" || fail "the source package holds node_modules/"
 lintian --fail-on error,warning,info "$work"/source/*.dsc >"$work/lintian-source.log" 2>&1 ||
   { cat "$work/lintian-source.log"; fail "lintian reports tags on the source package"; }
 

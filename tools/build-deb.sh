@@ -11,6 +11,7 @@ out=$(cd "$1" && pwd)
 shift
 rm -rf "$out/src" "$out"/arcade-games*_*
 mkdir "$out/src"
-tar -C "$root" --exclude=./.git --exclude='./build*' -cf - . | tar -C "$out/src" -xf -
+tar -C "$root" --exclude=./.git --exclude='./build*' --exclude=node_modules -cf - . |
+  tar -C "$out/src" -xf -
 (cd "$out/src" && dpkg-buildpackage -b -us -uc "$@")
 rm -rf "$out/src"
