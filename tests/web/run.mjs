@@ -139,25 +139,59 @@ const checks = {
 
   // planetshot: the gun turns to the pointer; a charged shot leaves it.
   async aim_and_fire(b, url) {
-    const { page, problems } = await openGame(b, url, game, 1000, 700);
-    // The gun's barrel: the white around the yellow gun in the middle.
-    const GUN = [340, 240, 460, 360];
+    // Planets lie at random and may lie right beside the gun, where they
+    // swallow a shot at once: such a world is dealt again.
+    const PLANET = [[0, 0, 200], [20, 20, 230]];
+    const WAY_OUT = [416, 290, 540, 310];
+    const WORLDS = 6;
+    let page, problems;
+    for (let world = 0; ; world++) {
+      assert(world < WORLDS, `no world of ${WORLDS} left the gun's right side clear`);
+      ({ page, problems } = await openGame(b, url, game, 1000, 700));
+      const way = await grab(page, WAY_OUT);
+      let clear = true;
+      for (let y = WAY_OUT[1]; y <= WAY_OUT[3] && clear; y++)
+        for (let x = WAY_OUT[0]; x <= WAY_OUT[2] && clear; x++)
+          clear = !PLANET.some(c => way.at(x, y).join() === c.join());
+      if (clear) break;
+      await page.close();
+    }
+    // The barrel's white core, read inside the gun's own 32 pixels only: a
+    // target placed near the gun is white too.
+    const GUN = [384, 284, 415, 315];
     const gun = async () => centre(await grab(page, GUN), WHITE, GUN);
     await moveTo(page, 400, 100);
     await waitFor('the gun to point up', 5, async () => { const c = await gun(); return c && c[1] < 295; });
     await moveTo(page, 700, 300);
     await waitFor('the gun to point right', 5, async () => { const c = await gun(); return c && c[0] > 405; });
-    // Half a charge (a full one takes about 0.7 s): a shot slow enough to
-    // be seen on its way.
-    await page.mouse.down();
-    await sleep(350);
-    await page.mouse.up();
-    // The shot: a white dot away from the gun, to its right.
-    await waitFor('a shot to leave the gun', 5, async () => {
-      const box = [470, 150, 799, 450];
-      const c = centre(await grab(page, box), WHITE, box);
-      return c !== null;
-    }, 10);
+    // The shot: its pale yellow core, a colour only shots have, to the right
+    // of the gun (it leaves at the muzzle, right of the gun's 32 pixels),
+    // where none was before. Anywhere on that side: a planet may pull it
+    // off its line or swallow it soon after.
+    const SHOT_CORE = [255, 255, 127];
+    const SHOT_BOX = [GUN[2] + 1, 0, 799, 599];
+    const shotAt = (img, x, y) => img.at(x, y).join() === SHOT_CORE.join();
+    // A press on a busy page may come and go between two of the game's
+    // steps, as a player's too-quick click does: up to three presses, as a
+    // player would try again; a game that never fires fails all three.
+    const PRESSES = 3;
+    let fired = false;
+    for (let press = 0; press < PRESSES && !fired; press++) {
+      const before = await grab(page, SHOT_BOX);
+      // Half a charge (a full one takes about 0.7 s): a shot slow enough
+      // to be seen on its way.
+      await page.mouse.down();
+      await sleep(350);
+      await page.mouse.up();
+      fired = await waitFor('a shot to leave the gun', 5, async () => {
+        const now = await grab(page, SHOT_BOX);
+        for (let y = SHOT_BOX[1]; y <= SHOT_BOX[3]; y++)
+          for (let x = SHOT_BOX[0]; x <= SHOT_BOX[2]; x++)
+            if (shotAt(now, x, y) && !shotAt(before, x, y)) return true;
+        return false;
+      }, 10).then(() => true, () => false);
+    }
+    assert(fired, `no shot left the gun in ${PRESSES} presses`);
     assert(problems.length === 0, 'console: ' + problems.join('; '));
   },
 
