@@ -56,6 +56,9 @@ std::atomic<bool> close_requested{false};
 static const unsigned WAIT_MS = 1;
 // The final hold sleeps this long at a time, looking for a close between.
 static const int HOLD_STEP_MS = 50;
+// The hold is timed by the game's own timer, which keeps time on a busy
+// machine, not by adding up rests, each of which may oversleep.
+static const int HOLD_TICKS = FINAL_PAUSE_MS * TICKS_PER_SECOND / 1000;
 
 //------------------------------------------------------------------------------
 // Init
@@ -253,9 +256,9 @@ void run_game() {
     }
     // The clock ran out: hold the last frame. ESC is not read during the
     // hold; a close (the close button, or a signal) ends it within a step.
-    if (end == Pass::ClockOut)
-        for (int held = 0; held < FINAL_PAUSE_MS && !close_requested; held += HOLD_STEP_MS)
-            rest(HOLD_STEP_MS);
+    if (end != Pass::ClockOut) return;
+    const int from = timer;
+    while (timer - from < HOLD_TICKS && !close_requested) rest(HOLD_STEP_MS);
 }
 
 //------------------------------------------------------------------------------

@@ -440,7 +440,9 @@ TEST_F(Loop, EachPassRunsExactlyOneTickAndShowsItsFrame) {
 // The game ends after the 901st tick, the last frame then held for four
 // seconds; ESC or the close button ends it at once, before any tick, without
 // waiting for one and without the hold. During the hold ESC is ignored and a
-// close ends it at the next step.
+// close ends it at the next step. The hold lasts four seconds of the timer's
+// ticks however long each rest really sleeps: on a busy machine a rest of
+// 50 ms may take 80, and a hold of 80 rests would then last 6.4 s.
 TEST_F(Loop, ClockEndsAfterTick901AndOnlyThenHoldsTheLastFrame) {
     timer = GAME_TICKS + 5;
     int passes = 0;
@@ -451,18 +453,22 @@ TEST_F(Loop, ClockEndsAfterTick901AndOnlyThenHoldsTheLastFrame) {
     EXPECT_EQ(timeleft, -1);
 
     const unsigned STEP = 50, STEPS = FINAL_PAUSE_MS / STEP;
+    const int MS_PER_SECOND = 1000;
     struct Case {
         const char *why;
         bool esc, close;
         size_t heldSteps;  // ESC or a close comes after this many steps of the hold
+        int restTakesMs;   // how long each rest really sleeps
         std::vector<unsigned> rests;
     } cases[] = {
-        {"clock", false, false, 0, std::vector<unsigned>(STEPS, STEP)},
-        {"ESC", true, false, 0, {}},
-        {"close button", false, true, 0, {}},
-        {"ESC in the hold", true, false, 3, std::vector<unsigned>(STEPS, STEP)},
-        {"close in the hold", false, true, 3, std::vector<unsigned>(3, STEP)},
-        {"close at the hold's last step", false, true, STEPS - 1,
+        {"clock", false, false, 0, STEP, std::vector<unsigned>(STEPS, STEP)},
+        {"clock, rests oversleeping", false, false, 0, 80,
+         std::vector<unsigned>(FINAL_PAUSE_MS / 80, STEP)},
+        {"ESC", true, false, 0, STEP, {}},
+        {"close button", false, true, 0, STEP, {}},
+        {"ESC in the hold", true, false, 3, STEP, std::vector<unsigned>(STEPS, STEP)},
+        {"close in the hold", false, true, 3, STEP, std::vector<unsigned>(3, STEP)},
+        {"close at the hold's last step", false, true, STEPS - 1, STEP,
          std::vector<unsigned>(STEPS - 1, STEP)},
     };
     for (const Case &c : cases) {
@@ -475,7 +481,11 @@ TEST_F(Loop, ClockEndsAfterTick901AndOnlyThenHoldsTheLastFrame) {
         key[KEY_ESC] = atOnce && c.esc;
         close_requested = atOnce && c.close;
         rests.clear();
+        // The timer's ticks come as the time slept adds up.
+        int slept = 0, ticked = 0;
         recordRests(&rests, [&] {
+            slept += c.restTakesMs;
+            for (; ticked < slept * TICKS_PER_SECOND / MS_PER_SECOND; ticked++) tick();
             if (rests.size() != c.heldSteps) return;
             key[KEY_ESC] = c.esc;
             close_requested = c.close;
