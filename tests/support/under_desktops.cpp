@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,9 @@ const double START_TIMEOUT = 30;
 const double END_TIMEOUT = 10;
 // Time for a window manager to act on a request.
 const double MANAGER_TIME = 5;
+// Starts of a game under a desktop that opens it fullscreen, for the one
+// that comes before the game maps its window.
+const int FULLSCREEN_STARTS = 3;
 // How long a window's sizes are watched after a request: where the manager
 // grows the window, until it has come back to the game's size (at most
 // WATCH_TIMEOUT), then SETTLE_TIME more; elsewhere QUIET_TIME, for a growth
@@ -85,6 +89,9 @@ bool hasState(Display *d, Window win, const char *state) {
     return found;
 }
 
+// How long the watch below sleeps when no event comes, to see its stop.
+const int POLL_MS = 5;
+
 // As a desktop that opens every window fullscreen: puts
 // _NET_WM_STATE_FULLSCREEN on each top-level window created from now on,
 // before it is mapped, and records the largest size each then takes.
@@ -131,7 +138,10 @@ private:
                     w = std::max(w, ev.xconfigure.width);
                 }
             }
-            sleepSeconds(0.005);
+            // Woken by the next event at once: the state must be on a new
+            // window before the game maps it, or the manager never sees it.
+            pollfd fd = {ConnectionNumber(d_), POLLIN, 0};
+            poll(&fd, 1, POLL_MS);
         }
     }
 
@@ -236,33 +246,45 @@ void expectTheWindowKeepsTheGameSize(WindowManager::Kind kind, const GameWindow 
 
 void expectTheWindowKeepsTheGameSizeFromTheStart(WindowManager::Kind kind,
                                                   const GameWindow &game) {
-    XSession x;
-    auto wm = std::make_unique<WindowManager>(x, kind);
-    ASSERT_TRUE(wm->ok()) << WindowManager::name(kind) << " did not start: " << wm->log();
-    FullscreenFromTheStart fullscreen(x.displayName());
-    ASSERT_TRUE(fullscreen.ok());
-    startOnDesktop(x, game);
-    if (::testing::Test::HasFatalFailure()) return;
-    const unsigned long id = x.windowId();
-    ASSERT_NE(id, 0u);
-    Display *d = XOpenDisplay(x.displayName().c_str());
-    ASSERT_NE(d, nullptr);
-    XWindowAttributes a = {};
-    bool back = false;
-    for (double end = now() + MANAGER_TIME; now() < end && !back; sleepSeconds(0.05))
-        back = XGetWindowAttributes(d, id, &a) && a.width == game.w && a.height == game.h;
-    EXPECT_TRUE(back) << "the window is " << a.width << "x" << a.height;
-    if (fullscreen.largestWidth(id) > game.w) {
-        EXPECT_FALSE(hasState(d, id, "_NET_WM_STATE_FULLSCREEN"));
+    // The state is put on the game's window as soon as it is created; on a
+    // busy machine the game may map it first, and the manager then opens it
+    // at its own size. xfwm4 opens a window fullscreen when the state came
+    // first: until it has done so, the case is not set up, and is set up
+    // again.
+    for (int start = 1;; start++) {
+        SCOPED_TRACE(testing::Message() << "start " << start);
+        XSession x;
+        auto wm = std::make_unique<WindowManager>(x, kind);
+        ASSERT_TRUE(wm->ok()) << WindowManager::name(kind) << " did not start: " << wm->log();
+        FullscreenFromTheStart fullscreen(x.displayName());
+        ASSERT_TRUE(fullscreen.ok());
+        startOnDesktop(x, game);
+        if (::testing::Test::HasFatalFailure()) return;
+        const unsigned long id = x.windowId();
+        ASSERT_NE(id, 0u);
+        Display *d = XOpenDisplay(x.displayName().c_str());
+        ASSERT_NE(d, nullptr);
+        XWindowAttributes a = {};
+        bool back = false;
+        for (double end = now() + MANAGER_TIME; now() < end && !back; sleepSeconds(0.05))
+            back = XGetWindowAttributes(d, id, &a) && a.width == game.w && a.height == game.h;
+        const bool grew = fullscreen.largestWidth(id) > game.w;
+        const bool stateAfterMap = kind == WindowManager::XFWM4 && !grew;
+        if (stateAfterMap && start < FULLSCREEN_STARTS) {
+            XCloseDisplay(d);
+            continue;
+        }
+        EXPECT_TRUE(back) << "the window is " << a.width << "x" << a.height;
+        if (grew) {
+            EXPECT_FALSE(hasState(d, id, "_NET_WM_STATE_FULLSCREEN"));
+        }
+        XCloseDisplay(d);
+        // xfwm4 does open the window fullscreen; the game then takes it back.
+        EXPECT_FALSE(stateAfterMap) << "the manager never made the window fullscreen";
+        EXPECT_GT(drawnPixels(x.grab(0, 0, game.w, game.h)), MIN_DRAWN);
+        EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, END_TIMEOUT), 0) << x.stderrText();
+        return;
     }
-    XCloseDisplay(d);
-    // xfwm4 does open the window fullscreen; the game then takes it back.
-    if (kind == WindowManager::XFWM4) {
-        EXPECT_GT(fullscreen.largestWidth(id), game.w)
-            << "the manager never made the window fullscreen";
-    }
-    EXPECT_GT(drawnPixels(x.grab(0, 0, game.w, game.h)), MIN_DRAWN);
-    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, END_TIMEOUT), 0) << x.stderrText();
 }
 
 void expectMinimiseAndRestoreShowThePicture(WindowManager::Kind kind, const GameWindow &game) {
