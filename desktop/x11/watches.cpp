@@ -14,17 +14,21 @@
 //   connection, and the library's reading is left untouched. Woken only by
 //   the server, or every SIZE_WATCH_POLL_MS to see whether to stop, it costs
 //   nothing per frame.
+//
+// Both wait on a pipe that is closed to stop them: the exit that joins them
+// waits for no sleep of theirs to run out.
 #include "x11.h"
 
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 #include <xalleg.h>
 #include <X11/Xatom.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
-#include <ctime>
 #include <string>
 
 namespace {
@@ -37,7 +41,6 @@ const int SIZE_WATCH_POLL_MS = 50;
 const long NET_WM_STATE_REMOVE = 0;
 // Source indication of a request from a normal application.
 const long SOURCE_APPLICATION = 1;
-const int MILLION = 1000000;
 
 // What both watches read of the open window, taken once when they start.
 struct OpenWindow {
@@ -49,19 +52,23 @@ OpenWindow opened;
 
 std::atomic<bool> watching{false};
 std::atomic<Display *> sizeWatchDisplay{nullptr};
+// Closed (its writing end) to wake both watches for their stop; -1 where
+// no pipe could be made, and the watches then see the stop at their next
+// look.
+int stopPipe[2] = {-1, -1};
 
 //----------------------------------------------------------------------------
 // The window watch
 //----------------------------------------------------------------------------
 
 void *watchWindowExists(void *) {
-    const struct timespec period = {0, long(WINDOW_WATCH_PERIOD_MS) * MILLION};
+    pollfd stop = {stopPipe[0], POLLIN, 0};
     while (watching) {
         XLOCK();
         XWindowAttributes attributes;
         XGetWindowAttributes(_xwin.display, opened.window, &attributes);
         XUNLOCK();
-        nanosleep(&period, nullptr);
+        poll(&stop, 1, WINDOW_WATCH_PERIOD_MS);
     }
     return nullptr;
 }
@@ -135,7 +142,7 @@ void *watchWindowSize(void *) {
     if (!gone && (grown(attributes.width, attributes.height) || stateToTakeBack(d, win)))
         takeBackState(d, win);
 
-    pollfd fd = {ConnectionNumber(d), POLLIN, 0};
+    pollfd fds[] = {{ConnectionNumber(d), POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
     while (watching && !gone) {
         while (XPending(d) > 0) {
             XEvent ev;
@@ -147,7 +154,7 @@ void *watchWindowSize(void *) {
                  ev.xproperty.atom == state && stateToTakeBack(d, win)))
                 takeBackState(d, win);
         }
-        poll(&fd, 1, SIZE_WATCH_POLL_MS);
+        poll(fds, 2, SIZE_WATCH_POLL_MS);
     }
     // Errors still in flight are the watch's until its connection is gone.
     XCloseDisplay(d);
@@ -160,15 +167,22 @@ void *watchWindowSize(void *) {
 //----------------------------------------------------------------------------
 
 pthread_t windowWatch, sizeWatch;
+
+void closePipeEnd(int &end) {
+    if (end >= 0) close(end);
+    end = -1;
+}
 bool windowWatchRuns = false, sizeWatchRuns = false;
 
 // First in the library's shut-down, before it closes its display under the
 // window watch.
 void stopWatches() {
     watching = false;
+    closePipeEnd(stopPipe[1]);
     if (windowWatchRuns) pthread_join(windowWatch, nullptr);
     if (sizeWatchRuns) pthread_join(sizeWatch, nullptr);
     windowWatchRuns = sizeWatchRuns = false;
+    closePipeEnd(stopPipe[0]);
 }
 
 }  // namespace
@@ -181,6 +195,7 @@ void x11::startWatches() {
     XUNLOCK();
     opened.w = SCREEN_W;
     opened.h = SCREEN_H;
+    if (pipe2(stopPipe, O_CLOEXEC) != 0) stopPipe[0] = stopPipe[1] = -1;
     watching = true;
     windowWatchRuns = pthread_create(&windowWatch, nullptr, watchWindowExists, nullptr) == 0;
     sizeWatchRuns = pthread_create(&sizeWatch, nullptr, watchWindowSize, nullptr) == 0;
