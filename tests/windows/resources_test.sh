@@ -1,27 +1,16 @@
 #!/usr/bin/env bash
 # Each Windows program's resources, read back from the built .exe, and the
 # window's icon as Wine hands it to the X server:
-#   resources_test.sh SOURCE_DIR BUILD_DIR VERSION LOADER SERVER PREFIX
+#   resources_test.sh LOADER SERVER PREFIX SOURCE_DIR BUILD_DIR VERSION
 # The icon holds every size from 16 to 256 and is named allegro_icon (the
 # library's window takes it); the version information names the game as its
 # menu entry does, with the changelog's version; the manifest runs as the
 # invoker on Windows 7 to 11 and leaves scaling to Windows. Under Wine, the
 # window's icon is the game's, and a second instance opens beside the first.
-set -uo pipefail
-SRC=$1 BUILD=$2 VERSION=$3 LOADER=$4 SERVER=$5
-export WINEPREFIX=$6 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
-WORK=$(mktemp -d)
-xvfb= game=
-cleanup() {
-  [ -n "$game" ] && kill "$game" 2>/dev/null
-  "$SERVER" -k 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-fails=0
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
+source "$(dirname "$0")/wine-session.sh" "$@"
+SRC=$4 BUILD=$5 VERSION=$6
+WINDOW_LIMIT=60   # seconds for a window under Wine to show
+SETTLE_LIMIT=20   # seconds for what it shows to come and settle
 SIZES="16 24 32 48 64 128 256"
 MANIFEST_WANTS=('level="asInvoker"' '{35138b9a-5d96-4fbd-8e2d-a2440225f93a}'
   '{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}' '{1f676c76-80e1-4239-95bb-83d0f6d0da78}'
@@ -35,8 +24,9 @@ for game in planetshot orbitchase gravwing softland; do
   # The icon group, by name.
   wrestool -l "$exe" | grep -q -- "--type=14 --name='ALLEGRO_ICON'" ||
     fail "$game: no icon group named allegro_icon: $(wrestool -l "$exe")"
-  wrestool -x --type=14 "$exe" -o "$WORK/$game.ico" 2>/dev/null
-  sizes=$(icotool -l "$WORK/$game.ico" 2>/dev/null | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | tr '\n' ' ')
+  wrestool -x --type=14 "$exe" -o "$WORK/$game.ico" 2>/dev/null || true
+  sizes=$(icotool -l "$WORK/$game.ico" 2>/dev/null | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | tr '\n' ' ') ||
+    true
   [ "$sizes" = "$SIZES " ] || fail "$game: icon sizes '$sizes', expected '$SIZES'"
 
   # Version information: each key followed by its value (UTF-16 strings).
@@ -49,7 +39,7 @@ for game in planetshot orbitchase gravwing softland; do
     [ "$got" = "$want" ] || fail "$game: $key is '$got', expected '$want'"
   done
 
-  manifest=$(wrestool -x --raw --type=24 "$exe")
+  manifest=$(wrestool -x --raw --type=24 "$exe") || true
   for want in "${MANIFEST_WANTS[@]}"; do
     grep -qF -- "$want" <<<"$manifest" || fail "$game: the manifest lacks $want"
   done
@@ -58,24 +48,16 @@ done
 
 # The title bar's and taskbar's icon: Wine hands the window's icon to the X
 # server as _NET_WM_ICON; its largest image must be the game's own.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(cat "$WORK/display")
-"$LOADER" "$BUILD/softland/softland.exe" 2>/dev/null &
-game=$!
-window=
-for _ in $(seq 600); do
-  window=$(xdotool search --onlyvisible --name '^softland$' 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-if [ -z "$window" ]; then
-  fail "softland's window never showed"
-else
-  sleep 1
+start_xvfb 1024x768
+start_game /dev/null "$BUILD/softland/softland.exe"
+# softland's window, in window.
+softland_window() { window=$(visible_window softland); }
+# Whether the largest image of the window's _NET_WM_ICON is softland's:
+# sets w, h, bad (pixels that differ) and opaque.
+icon_is_softland() {
+  w=0 h=0 bad= opaque=
   # xprop prints the icon as "width, height, then ARGB values" per image.
-  xprop -id "$window" -notype 32c _NET_WM_ICON > "$WORK/icon" || true
+  xprop -id "$window" -notype 32c _NET_WM_ICON > "$WORK/icon" 2>/dev/null || return 1
   # The largest image, as lines of "width height" then one ARGB per line.
   tr -d ' ' < "$WORK/icon" | sed 's/^[^=]*=//' | tr ',' '\n' | awk '
     { v[NR] = $1 } END {
@@ -83,35 +65,49 @@ else
       while (i + 1 <= NR) { w = v[i]; h = v[i + 1]; if (w * h > best) { best = w * h; at = i }; i += 2 + w * h }
       if (!best) exit 1
       print v[at], v[at + 1]; for (j = 0; j < best; j++) print v[at + 2 + j]
-    }' > "$WORK/largest" || fail "softland's window has no _NET_WM_ICON"
-  read -r w h < "$WORK/largest"
+    }' > "$WORK/largest" || return 1
+  read -r w h < "$WORK/largest" || return 1
   rsvg-convert -w "$w" -h "$h" "$SRC/dist/softland.svg" -o "$WORK/want.png"
   pngtopam -plain "$WORK/want.png" | tr -s ' \n' '\n\n' | grep -v '^$' | tail -n +5 > "$WORK/want.rgb"
   pngtopam -plain -alpha "$WORK/want.png" | tr -s ' \n' '\n\n' | grep -v '^$' | tail -n +5 > "$WORK/want.a"
   # Opaque pixels whose colour differs by more than a few steps.
-  differ=$(tail -n +2 "$WORK/largest" | paste - <(paste - - - < "$WORK/want.rgb") "$WORK/want.a" | awk '
+  read -r bad opaque < <(tail -n +2 "$WORK/largest" | paste - <(paste - - - < "$WORK/want.rgb") "$WORK/want.a" | awk '
     $5 >= 128 { n++; argb = $1; r = int(argb / 65536) % 256; g = int(argb / 256) % 256; b = argb % 256
       if ((r - $2) ^ 2 > 64 || (g - $3) ^ 2 > 64 || (b - $4) ^ 2 > 64) d++ }
-    END { printf "%d %d", d, n }')
-  read -r bad opaque <<<"$differ"
-  echo "window icon under Wine: ${w}x${h}, $bad of $opaque opaque pixels differ from softland's"
-  [ "${opaque:-0}" -gt $((w * h / 10)) ] && [ "${bad:-1}" -le $((opaque / 20)) ] ||
-    fail "the window's icon under Wine is not softland's"
+    END { printf "%d %d\n", d, n }')
+  [ "${opaque:-0}" -gt $((w * h / 10)) ] && [ "${bad:-1}" -le $((opaque / 20)) ]
+}
+if ! wait_until "$WINDOW_LIMIT" softland_window; then
+  fail "softland's window never showed"
+else
+  # Wine may set a window's icon after mapping it: the game's own must
+  # come within the limit.
+  wait_until "$SETTLE_LIMIT" icon_is_softland || fail "the window's icon under Wine is not softland's"
+  echo "window icon under Wine: ${w}x${h}, ${bad:-?} of ${opaque:-?} opaque pixels differ from softland's"
 fi
 
 # A second instance opens beside the first, not exactly over it.
-"$LOADER" "$BUILD/softland/softland.exe" 2>/dev/null &
-second=$!
-for _ in $(seq 600); do
-  [ "$(xdotool search --onlyvisible --name '^softland$' 2>/dev/null | wc -l)" -ge 2 ] && break
-  sleep 0.1
-done
-sleep 1
-places=$(for id in $(xdotool search --onlyvisible --name '^softland$' 2>/dev/null); do
-  xwininfo -id "$id" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-    /Width:/ { w = $2 } END { if (w == 640) print x "," y }'
-done | sort -u)
-echo "two instances of softland at: $(echo $places)"
+start_game /dev/null "$BUILD/softland/softland.exe"
+# The places of softland's windows, one "x,y" a line.
+places() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '^softland$' 2>/dev/null || true); do
+    xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+      /Width:/ { w = $2 } END { if (w == 640) print x "," y }' || true
+  done | sort
+}
+# Two windows, at places that hold still between two looks (a window
+# manager's or Wine's move done).
+two_settled() {
+  local before
+  before=$(places)
+  [ "$(wc -l <<<"$before")" -ge 2 ] || return 1
+  sleep 0.3
+  settled=$(places)
+  [ "$settled" = "$before" ]
+}
+wait_until "$SETTLE_LIMIT" two_settled || fail "two instances of softland never stood still: '$(places | tr '\n' ' ')'"
+places=$(sort -u <<<"${settled:-}" | tr '\n' ' ')
+echo "two instances of softland at: $places"
 [ "$(wc -w <<<"$places")" = 2 ] || fail "two instances of softland do not open at two places: '$places'"
-kill "$second" 2>/dev/null
 exit $((fails > 0))
