@@ -17,7 +17,7 @@ END_LIMIT=5       # seconds from the end to the process gone
 # have taken up to twice that.
 OWN_END_LIMIT=150
 WINDOW_LIMIT=60   # Wine's first start in a prefix takes a while
-PLAY_LIMIT=20     # seconds for a shown window to draw, or to move on after focus
+DRAW_LIMIT=20     # seconds for a shown window to draw its first frame
 
 start_xvfb 1024x768
 [ "$MANAGER" = none ] || start_manager "$MANAGER"
@@ -45,7 +45,7 @@ for end in "$@"; do
     fi
     # Its first frame drawn: the game has set up its input and its close
     # and runs its loop.
-    if ! wait_until "$PLAY_LIMIT" drawn "$window"; then
+    if ! wait_until "$DRAW_LIMIT" drawn "$window"; then
       failed_run "its window stays black"
       continue
     fi
@@ -59,17 +59,15 @@ for end in "$@"; do
       fi
     else
       xdotool windowfocus "$window"
-      if ! wait_until 5 focused "$window"; then
-        failed_run "the X focus stays on '$(xdotool getwindowfocus -f 2>/dev/null || true)', not on the game's $window"
-        continue
-      fi
     fi
-    # The game plays on with the focus: its picture moves (a game that has
-    # lost its place in front stands still).
-    if ! wait_until "$PLAY_LIMIT" changing "$window"; then
-      failed_run "its picture stands still after the focus"
+    if ! wait_until 5 focused "$window"; then
+      failed_run "the X focus stays on '$(xdotool getwindowfocus -f 2>/dev/null || true)', not on the game's $window"
       continue
     fi
+    # Wine's own turn: the activation it makes of the X focus reaches the
+    # game's window thread, which nothing outside the game shows (softland's
+    # outcome screen stands still, so a moving picture cannot tell).
+    sleep 0.5
     case $end in
     esc)
       xdotool keydown Escape; from=$(now_us); wait_end "$END_LIMIT"; xdotool keyup Escape ;;

@@ -16,7 +16,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
 unset DISPLAY
 WORK=$(mktemp -d)
 WAIT_STEP=0.05    # seconds between two looks at a condition
-XVFB_LIMIT=10     # seconds for a private Xvfb to answer
+XVFB_LIMIT=30     # seconds for a private Xvfb to answer (a busy machine's start takes long)
 MANAGER_LIMIT=10  # seconds for a window manager to take the screen
 
 games=() game= xvfb= manager=
@@ -76,10 +76,12 @@ start_xvfb() {
     wait "$xvfb" 2>/dev/null || true
   fi
   rm -f "$WORK/display"
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
   xvfb=$!
-  if ! wait_until "$XVFB_LIMIT" test -s "$WORK/display"; then
-    echo "FAIL: Xvfb at $1 gave no display within $XVFB_LIMIT s"
+  if ! wait_until "$XVFB_LIMIT" eval '[ -s "$WORK/display" ] || ! kill -0 "$xvfb" 2>/dev/null' ||
+    [ ! -s "$WORK/display" ]; then
+    echo "FAIL: Xvfb at $1 gave no display within $XVFB_LIMIT s; its log:"
+    tail -n 5 "$WORK/xvfb.log"
     exit 1
   fi
   export DISPLAY=:$(cat "$WORK/display")
@@ -122,14 +124,30 @@ wait_end() {
   fi
 }
 
-# Every thread's stack of the game's process (run from a program named
-# $1), as winedbg sees it: shown when a game hangs, before it is killed.
+# Every thread's stack of the game's process (run from the program $1), as
+# winedbg sees it: shown when a game hangs, before it is killed. winedbg
+# names the program's own frames by offset only: each gets the name of the
+# function it is in from the program's symbols.
 show_stacks() {
-  echo "The threads of ${1##*/} as it hangs:"
-  timeout 60 "$LOADER" winedbg --command "bt all" 2>&1 | TAIL="\\${1##*/}):" awk '
+  local name=${1##*/}
+  echo "The threads of $name as it hangs:"
+  timeout 60 "$LOADER" winedbg --command "bt all" 2>&1 | TAIL="\\$name):" awk '
     BEGIN { tail = ENVIRON["TAIL"] }
     /^Backtracing for thread/ { keep = (substr($0, length($0) - length(tail) + 1) == tail) }
-    keep' || true
+    keep' > "$WORK/stacks" || true
+  { x86_64-w64-mingw32-nm -n --defined-only "$1" 2>/dev/null || true; echo; cat "$WORK/stacks"; } |
+    MODULE=${name%.*} awk '
+      function hex(h,  i, n) { n = 0; h = tolower(h); sub(/^0x/, "", h)
+        for (i = 1; i <= length(h); i++) n = n * 16 + index("0123456789abcdef", substr(h, i, 1)) - 1
+        return n }
+      symbols && NF == 3 && $2 ~ /^[Tt]$/ { at[++n] = hex($1); fn[n] = $3; next }
+      symbols && NF == 0 { symbols = 0; next }
+      !symbols && $3 == "in" && $4 == ENVIRON["MODULE"] && $5 ~ /^\(\+0x/ {
+        a = hex($2); lo = 0; hi = n
+        while (lo < hi) { mid = int((lo + hi + 1) / 2); if (at[mid] <= a) lo = mid; else hi = mid - 1 }
+        if (lo) $0 = $0 " " fn[lo] "+0x" sprintf("%x", a - at[lo])
+      }
+      !symbols' symbols=1
 }
 
 # Ends game, and whatever else runs in the prefix, after a failure.
@@ -154,14 +172,4 @@ drawn() {
   shown=$(import -window "$1" "$WORK/grab.png" 2>/dev/null &&
     convert "$WORK/grab.png" -threshold 1% -format '%[fx:mean > 0 ? 1 : 0]' info: 2>/dev/null) || return 1
   [ "$shown" = 1 ]
-}
-
-# changing WINDOW: the window's picture differs between two looks, as it
-# does while the game runs.
-changing() {
-  local a b
-  a=$(import -window "$1" rgb:- 2>/dev/null | md5sum) || return 1
-  sleep 0.1
-  b=$(import -window "$1" rgb:- 2>/dev/null | md5sum) || return 1
-  [ "$a" != "$b" ]
 }
