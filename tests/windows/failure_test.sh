@@ -52,34 +52,34 @@ error_icon() {
 focused() { [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$1" ]; }
 
 start_xvfb 1024x768
-for game in planetshot; do
-  start $game
-  window $game 640 800
+for name in planetshot; do
+  start $name
+  window $name 640 800
   if [ -z "$id" ]; then
-    fail "$game: no window through GDI: $(cat "$WORK/$game.stderr")"; end_game; continue
+    fail "$name: no window through GDI: $(cat "$WORK/$name.stderr")"; end_game; continue
   fi
   wait_until "$SHOW_LIMIT" eval 'nonblack "$id"; [ "$shown" -ge 1 ]' ||
-    fail "$game: its window through GDI stays black"
+    fail "$name: its window through GDI stays black"
   xdotool keydown Escape
   wait_end 10
   xdotool keyup Escape
-  [ "$status" = 0 ] || fail "$game through GDI: status $status after Esc"
+  [ "$status" = 0 ] || fail "$name through GDI: status $status after Esc"
   [ "$status" != hung ] || end_game
-  echo "$game: DirectDraw refused, opened through GDI (${shown}% of the window drawn), status $status"
+  echo "$name: DirectDraw refused, opened through GDI (${shown}% of the window drawn), status $status"
 done
 
 start_xvfb 640x400
-for game in planetshot orbitchase gravwing softland; do
-  start $game
+for name in planetshot orbitchase gravwing softland; do
+  start $name
   # The game's window shows, too small, before the box.
-  window $game 200 600
+  window $name 200 600
   if [ -z "$id" ]; then
-    fail "$game: no message box; stderr: $(cat "$WORK/$game.stderr")"
+    fail "$name: no message box; stderr: $(cat "$WORK/$name.stderr")"
     wait_end 10
   else
     wait_until "$SHOW_LIMIT" eval 'error_icon "$id"; [ "$red" -ge 20 ]' ||
-      fail "$game: its message box shows no error icon"
-    [ "$(xdotool getwindowname "$id" || true)" = "$game" ] || fail "$game: the box's title is not the game's name"
+      fail "$name: its message box shows no error icon"
+    [ "$(xdotool getwindowname "$id" || true)" = "$name" ] || fail "$name: the box's title is not the game's name"
     # With no window manager the box may not have the keyboard yet: focus
     # it, and press again while it is still there.
     for _ in 1 2 3; do
@@ -91,12 +91,12 @@ for game in planetshot orbitchase gravwing softland; do
       xwininfo -id "$id" >/dev/null 2>&1 || break
     done
   fi
-  [ "$status" = 1 ] || fail "$game: status $status, expected 1"
+  [ "$status" = 1 ] || fail "$name: status $status, expected 1"
   [ "$status" != hung ] || end_game
-  line=$(cat "$WORK/$game.stderr")
-  [[ $line == "$game: cannot open the "*"window"*": DirectDraw: "*"; GDI: "* ]] && [ "$(wc -l <<<"$line")" = 1 ] ||
-    fail "$game: stderr is not the one line naming both drivers: $line"
-  ! grep -q DISPLAY <<<"$line" || fail "$game speaks of DISPLAY on Windows: $line"
-  echo "$game: $line (status $status)"
+  line=$(cat "$WORK/$name.stderr")
+  [[ $line == "$name: cannot open the "*"window"*": DirectDraw: "*"; GDI: "* ]] && [ "$(wc -l <<<"$line")" = 1 ] ||
+    fail "$name: stderr is not the one line naming both drivers: $line"
+  ! grep -q DISPLAY <<<"$line" || fail "$name speaks of DISPLAY on Windows: $line"
+  echo "$name: $line (status $status)"
 done
 exit $((fails > 0))

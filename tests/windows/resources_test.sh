@@ -16,32 +16,32 @@ MANIFEST_WANTS=('level="asInvoker"' '{35138b9a-5d96-4fbd-8e2d-a2440225f93a}'
   '{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}' '{1f676c76-80e1-4239-95bb-83d0f6d0da78}'
   '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}' '>false</dpiAware>')
 
-for game in planetshot orbitchase gravwing softland; do
-  exe=$BUILD/$game/$game.exe
-  name=$(sed -n 's/^Name=//p' "$SRC/dist/$game.desktop")
-  comment=$(sed -n 's/^Comment=//p' "$SRC/dist/$game.desktop")
+for prog in planetshot orbitchase gravwing softland; do
+  exe=$BUILD/$prog/$prog.exe
+  name=$(sed -n 's/^Name=//p' "$SRC/dist/$prog.desktop")
+  comment=$(sed -n 's/^Comment=//p' "$SRC/dist/$prog.desktop")
 
   # The icon group, by name.
   wrestool -l "$exe" | grep -q -- "--type=14 --name='ALLEGRO_ICON'" ||
-    fail "$game: no icon group named allegro_icon: $(wrestool -l "$exe")"
-  wrestool -x --type=14 "$exe" -o "$WORK/$game.ico" 2>/dev/null || true
-  sizes=$(icotool -l "$WORK/$game.ico" 2>/dev/null | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | tr '\n' ' ') ||
+    fail "$prog: no icon group named allegro_icon: $(wrestool -l "$exe")"
+  wrestool -x --type=14 "$exe" -o "$WORK/$prog.ico" 2>/dev/null || true
+  sizes=$(icotool -l "$WORK/$prog.ico" 2>/dev/null | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | tr '\n' ' ') ||
     true
-  [ "$sizes" = "$SIZES " ] || fail "$game: icon sizes '$sizes', expected '$SIZES'"
+  [ "$sizes" = "$SIZES " ] || fail "$prog: icon sizes '$sizes', expected '$SIZES'"
 
   # Version information: each key followed by its value (UTF-16 strings).
   strings -el <(wrestool -x --raw --type=16 "$exe") > "$WORK/version"
   for pair in "ProductName=$name" "FileDescription=$comment" "FileVersion=$VERSION" \
-      "ProductVersion=$VERSION" "OriginalFilename=$game.exe" "InternalName=$game" \
+      "ProductVersion=$VERSION" "OriginalFilename=$prog.exe" "InternalName=$prog" \
       "LegalCopyright=$(grep -m1 '^Copyright ' "$SRC/LICENSE")" "Comments=$(head -n1 "$SRC/LICENSE")"; do
     key=${pair%%=*} want=${pair#*=}
     got=$(awk -v k="$key" 'found { print; exit } $0 == k { found = 1 }' "$WORK/version")
-    [ "$got" = "$want" ] || fail "$game: $key is '$got', expected '$want'"
+    [ "$got" = "$want" ] || fail "$prog: $key is '$got', expected '$want'"
   done
 
   manifest=$(wrestool -x --raw --type=24 "$exe") || true
   for want in "${MANIFEST_WANTS[@]}"; do
-    grep -qF -- "$want" <<<"$manifest" || fail "$game: the manifest lacks $want"
+    grep -qF -- "$want" <<<"$manifest" || fail "$prog: the manifest lacks $want"
   done
 done
 [ $fails = 0 ] && echo "resources: icons at $SIZES, version $VERSION, manifests: as expected"

@@ -1,6 +1,7 @@
 # The opening every Wine test script shares, sourced first with the script's
-# arguments, which start with the same three:
-#   source "$(dirname "$0")/wine-session.sh" "$@"; shift 3
+# arguments, which start with the same three (the script's own follow, from
+# $4 on):
+#   source "$(dirname "$0")/wine-session.sh" "$@"
 #   LOADER SERVER PREFIX   Wine's loader, its wineserver, the test prefix
 # Whatever the script starts through these helpers (games, the prefix's
 # server, a window manager, Xvfb) ends with it, however it ends.
@@ -16,8 +17,10 @@ export WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
 unset DISPLAY
 WORK=$(mktemp -d)
 WAIT_STEP=0.05    # seconds between two looks at a condition
-XVFB_LIMIT=30     # seconds for a private Xvfb to answer (a busy machine's start takes long)
-MANAGER_LIMIT=10  # seconds for a window manager to take the screen
+# Seconds for a private Xvfb to answer, and for a window manager to take
+# the screen: on a busy machine (load 15 and more) either start takes long.
+XVFB_LIMIT=30
+MANAGER_LIMIT=30
 
 games=() game= xvfb= manager=
 fails=0
@@ -94,10 +97,13 @@ start_xvfb() {
 # start_manager NAME: the window manager NAME on the private Xvfb; the
 # script ends failed if it has not taken the screen within MANAGER_LIMIT.
 start_manager() {
-  "$1" >/dev/null 2>&1 &
+  "$1" >"$WORK/manager.log" 2>&1 &
   manager=$!
-  if ! wait_until "$MANAGER_LIMIT" eval 'wmctrl -m >/dev/null 2>&1'; then
-    echo "FAIL: $1 did not take the screen within $MANAGER_LIMIT s"
+  if ! wait_until "$MANAGER_LIMIT" eval 'wmctrl -m >/dev/null 2>&1 || ! kill -0 "$manager" 2>/dev/null' ||
+    ! wmctrl -m >/dev/null 2>&1; then
+    echo "FAIL: $1 did not take the screen $DISPLAY within $MANAGER_LIMIT s; its log:"
+    tail -n 5 "$WORK/manager.log"
+    xdpyinfo >/dev/null 2>&1 && echo "(the X server answers)" || echo "(the X server does not answer)"
     exit 1
   fi
 }
