@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The mirror the Windows build fetches the library's source from is read from
-# the machine's apt sources, in both formats; with none, one line and status 1.
+# The mirror the Windows and web builds fetch the library's source from is
+# read from the machine's apt sources, in both formats; with none, one line
+# and status 1.
 set -uo pipefail
 SCRIPT=$1
 WORK=$(mktemp -d)

@@ -7,13 +7,9 @@
 # games, the texts, a shortcut per game and the uninstall key with its
 # values are there. An installed game opens and ends on Esc with status 0.
 # The silent uninstall then removes all of it and keeps a player's own file.
-set -uo pipefail
-LOADER=$1 SERVER=$2 SRC=$4 BUILD=$5
-export WINEPREFIX=$3 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
-unset DISPLAY
-ENDS_TEST=$SRC/tests/wine/ends_test.sh
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/wine-session.sh" "$@"
+SRC=$4 BUILD=$5
+ENDS_TEST=$(dirname "$0")/ends_test.sh
 SETUP=$("$SRC/tools/windows/make-installer.sh" "$BUILD" "$WORK" 2>"$WORK/makensis.log") ||
   { cat "$WORK/makensis.log"; exit 1; }
 DIR="$WINEPREFIX/drive_c/Program Files/Arcade Games"
@@ -22,12 +18,14 @@ KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\arcade-games'
 GAMES="planetshot orbitchase gravwing softland"
 VERSION=$(basename "$SETUP" .exe)
 VERSION=${VERSION#arcade-games-setup-}
-fails=0
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
-
 # The uninstaller copies itself away and runs from there: the prefix's
 # server ends once it has, and only then is it done.
-wine_wait() { "$LOADER" "$@"; "$SERVER" -w; }
+wine_wait() {
+  local status=0
+  "$LOADER" "$@" || status=$?
+  "$SERVER" -w
+  return $status
+}
 
 installed() {
   local what=$1 files="" game
@@ -39,7 +37,7 @@ installed() {
     [ -f "$MENU/$f.lnk" ] || fail "$what: no shortcut $f.lnk"
   done
   local reg
-  reg=$("$LOADER" reg query "$KEY" 2>/dev/null | tr -d '\r')
+  reg=$("$LOADER" reg query "$KEY" 2>/dev/null | tr -d '\r') || true
   for value in "DisplayName REG_SZ Arcade Games" "DisplayVersion REG_SZ $VERSION" \
       "Publisher REG_SZ the arcade-games authors" \
       "DisplayIcon REG_SZ C:\\Program Files\\Arcade Games\\planetshot.exe,0" \
@@ -55,7 +53,7 @@ installed() {
 }
 
 for round in install reinstall; do
-  wine_wait "$SETUP" /S
+  wine_wait "$SETUP" /S || fail "$round: the installer ended with status $?"
   installed "$round"
 done
 
@@ -64,8 +62,8 @@ done
 
 # A player's own file in the folder is not the installer's to remove.
 echo "mine" > "$DIR/notes.txt"
-wine_wait "$DIR/uninstall.exe" /S
-left=$(cd "$DIR" 2>/dev/null && ls -A)
+wine_wait "$DIR/uninstall.exe" /S || fail "the uninstaller ended with status $?"
+left=$(cd "$DIR" 2>/dev/null && ls -A) || true
 [ "$left" = notes.txt ] || fail "after the uninstall the folder holds: '${left}' (expected only notes.txt)"
 rm -rf "$DIR"
 [ -e "$MENU" ] && fail "the Start-menu folder is left: $(ls -A "$MENU")"

@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
 # Boots the Wine prefix the tests run the games in, once per test run: made
 # afresh when missing (10-20 s), else brought up to date (a second or two).
-set -euo pipefail
-LOADER=$1 SERVER=$2
-export WINEPREFIX=$3 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-unset DISPLAY
+#   boot-prefix.sh LOADER SERVER PREFIX
+source "$(dirname "$0")/wine-session.sh" "$@"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   rm -rf "$WINEPREFIX"
   "$LOADER" wineboot -i >/dev/null 2>&1
