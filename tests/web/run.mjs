@@ -4,7 +4,9 @@
 // it. Exits 0 when it holds, 1 (with the reason) when not.
 import { serve, launch, openGame, grab, waitFor } from './harness.mjs';
 
-const [site, game, check, browserName = 'chromium'] = process.argv.slice(2);
+const [site, game, checkName, browserName = 'chromium'] = process.argv.slice(2);
+// A check may carry an argument after its name: thrust_KeyW.
+const [check, checkArg] = checkName.split(/_(?=[A-Z])/);
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 function assert(ok, message) { if (!ok) throw new Error(message); }
 
@@ -58,6 +60,106 @@ async function scale(page) {
   });
 }
 
+// gravwing: what a frame shows of the world, which stays put while the view
+// follows the ship: the arena's edges (white lines across the whole
+// screen) and the wells (yellow discs, only those wholly on screen: their
+// bounding boxes, which move with the view), and whether the ship is still
+// drawn at the centre (not lost to a well). Found in the page.
+async function gravwingView(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const W = c.width, H = c.height;
+    const d = new Uint32Array(c.getContext('2d').getImageData(0, 0, W, H).data.buffer);
+    const t = performance.now();
+    // RGBA bytes read as one little-endian number: 0xAABBGGRR.
+    const WHITE = 0xffffffff, YELLOW = 0xff00ffff, RED = 0xff0000ff;
+    const cols = [], rows = [];
+    for (let x = 0; x < W; x++) {
+      let n = 0;
+      for (let y = 0; y < H; y += 4) n += d[y * W + x] === WHITE;
+      if (n >= H / 4 - 4) cols.push(x);
+    }
+    for (let y = 0; y < H; y++) {
+      let n = 0;
+      for (let x = 0; x < W; x += 4) n += d[y * W + x] === WHITE;
+      if (n >= W / 4 - 4) rows.push(y);
+    }
+    let ship = 0;
+    for (let y = H / 2 - 4; y <= H / 2 + 4; y++)
+      for (let x = W / 2 - 5; x <= W / 2 + 6; x++) ship += d[y * W + x] === RED;
+    const seen = new Uint8Array(W * H), stack = new Int32Array(W * H);
+    const blobs = [];
+    for (let i = 0; i < W * H; i++) {
+      if (seen[i] || d[i] !== YELLOW) continue;
+      let top = 0, x0 = W, y0 = H, x1 = -1, y1 = -1, n = 0;
+      stack[top++] = i; seen[i] = 1;
+      while (top) {
+        const j = stack[--top], x = j % W, y = (j - x) / W;
+        n++;
+        if (x < x0) x0 = x; if (x > x1) x1 = x; if (y < y0) y0 = y; if (y > y1) y1 = y;
+        for (const k of [x > 0 ? j - 1 : -1, x < W - 1 ? j + 1 : -1, y > 0 ? j - W : -1, y < H - 1 ? j + W : -1])
+          if (k >= 0 && !seen[k] && d[k] === YELLOW) { seen[k] = 1; stack[top++] = k; }
+      }
+      // Cut by the screen's border: its box does not move with the view.
+      if (x0 > 0 && y0 > 0 && x1 < W - 1 && y1 < H - 1 && n >= 12) blobs.push([x0, y0, x1, y1]);
+    }
+    return { t, cols, rows, blobs, ship: ship >= 10 };
+  });
+}
+// How far the world moved on screen from view a to view b ([dx, dy], the
+// ship's own move the other way), or null when nothing was seen in both:
+// an edge seen in both gives its axis exactly; else the wells, each pair of
+// boxes of one size voting for the shift between them, the shift with most
+// votes (of those no more than `reach` pixels) winning.
+function worldShift(a, b, reach = 150) {
+  const votes = [];
+  for (const p of a.blobs) for (const q of b.blobs) {
+    if (Math.abs((p[2] - p[0]) - (q[2] - q[0])) > 1 || Math.abs((p[3] - p[1]) - (q[3] - q[1])) > 1) continue;
+    const dx = (q[0] + q[2] - p[0] - p[2]) / 2, dy = (q[1] + q[3] - p[1] - p[3]) / 2;
+    if (Math.hypot(dx, dy) <= reach) votes.push([dx, dy]);
+  }
+  let best = null, bestVotes = 0;
+  for (const v of votes) {
+    const n = votes.filter(w => Math.abs(w[0] - v[0]) <= 1.5 && Math.abs(w[1] - v[1]) <= 1.5).length;
+    if (n > bestVotes) { best = v; bestVotes = n; }
+  }
+  const edge = (la, lb) => {
+    for (const i of la) for (const j of lb) if (Math.abs(j - i) <= reach) return j - i;
+    return null;
+  };
+  const ex = edge(a.cols, b.cols), ey = edge(a.rows, b.rows);
+  if (ex !== null && ey !== null) return [ex, ey];
+  if (!best) return null;
+  return [ex !== null ? ex : best[0], ey !== null ? ey : best[1]];
+}
+// gravwing's keys: each pushes the ship one way along one axis (x right,
+// y down).
+const THRUST_KEYS = { KeyW: ['y', -1], ArrowUp: ['y', -1], KeyS: ['y', 1], ArrowDown: ['y', 1],
+                      KeyA: ['x', -1], ArrowLeft: ['x', -1], KeyD: ['x', 1], ArrowRight: ['x', 1] };
+const GRAVWING_TICK_MS = 33;
+const THRUST = 0.2;  // units a tick, each tick the key is held
+// Least squares: the coefficients c of sum c[k] t^k, k < terms, through the
+// points [t, v].
+function fit(points, terms) {
+  const A = Array.from({ length: terms }, () => new Array(terms + 1).fill(0));
+  for (const [t, v] of points)
+    for (let i = 0; i < terms; i++) {
+      for (let j = 0; j < terms; j++) A[i][j] += t ** (i + j);
+      A[i][terms] += v * t ** i;
+    }
+  for (let i = 0; i < terms; i++) {
+    let p = i;
+    for (let r = i + 1; r < terms; r++) if (Math.abs(A[r][i]) > Math.abs(A[p][i])) p = r;
+    [A[i], A[p]] = [A[p], A[i]];
+    for (let r = 0; r < terms; r++) {
+      if (r === i) continue;
+      const f = A[r][i] / A[i][i];
+      for (let k = i; k <= terms; k++) A[r][k] -= f * A[i][k];
+    }
+  }
+  return A.map((row, i) => row[terms] / row[i]);
+}
+
 // softland's lander: its white pixels between the walls, above the ground;
 // the centre and bottom of its ring and its heading (the mark from the
 // centre), or null when it is not on screen. The red outcome message
@@ -102,6 +204,87 @@ async function nextFlight(page, key = 'Space', hold = false) {
 }
 // Turned by `a` radians from `b`, in (-pi, pi].
 const turned = (a, b) => { let d = a - b; while (d <= -Math.PI) d += 2 * Math.PI; while (d > Math.PI) d -= 2 * Math.PI; return d; };
+
+// The times (ms, on the game's thread) of the changes of the screen's
+// picture from the `from`th on, as the graphics driver noted them.
+async function pictureChanges(page, from = 0) {
+  const c = await page.evaluate(from => AllegroWeb.changes(from), from);
+  assert(c.from === from || from === 0, `the driver no longer keeps change ${from}`);
+  return c;
+}
+
+// Pacing of the games with no end of their own, from their ticks: each tick
+// draws a new picture, which the graphics driver sees change on the game's
+// thread (between ticks the same picture is copied again and again).
+// gravwing: every tick moves its pursuers, bullets or view, so the changes
+// over 10 s and more are its ticks (33 ms each). softland: a flight with no
+// key falls freely, and from its second tick to its 42nd every tick moves
+// the lander down at least a pixel, the 43rd meets the ground; so in each
+// flight the last 41 changes before the outcome are 40 tick periods (its
+// clock's text changes with every third tick, in the same picture). Flights
+// are added up to more than 10 s. Within 1 % of the game's rate.
+async function pacingTicks(b, url) {
+  const { page, problems } = await openGame(b, url, game);
+  let ticks = 0, spent = 0;
+  if (game === 'gravwing') {
+    const PERIOD = 33, SPAN_MS = 10500;
+    // Its first ticks may move nothing yet: counted from a second on.
+    await sleep(1000);
+    const start = (await pictureChanges(page)).count - 1;
+    assert(start >= 10, `only ${start + 1} pictures in the first second`);
+    await sleep(SPAN_MS);
+    const { times } = await pictureChanges(page, start);
+    ticks = times.length - 1;
+    spent = times[times.length - 1] - times[0];
+    const gaps = times.slice(1).map((t, i) => t - times[i]);
+    const long = gaps.filter(g => g > 1.5 * PERIOD);
+    console.log(`gravwing: ${ticks} pictures in ${(spent / 1000).toFixed(3)} s, ` +
+      `gaps ${Math.min(...gaps).toFixed(1)} to ${Math.max(...gaps).toFixed(1)} ms` +
+      (long.length ? `, ${long.length} longer than 1.5 ticks: ${long.map(g => g.toFixed(0)).join(' ')}` : ''));
+    const rate = ticks / spent * 1000, expected = 1000 / PERIOD;
+    console.log(`gravwing: ${rate.toFixed(3)} ticks a second (expected ${expected.toFixed(3)})`);
+    assert(Math.abs(rate - expected) <= expected * 0.01, `${rate.toFixed(3)} ticks a second`);
+  } else {
+    const PERIOD = 1000 / 30, FLIGHT_GAP_MS = 200, CLOCK_ONLY_MS = 4, MIN_MS = 10500;
+    await page.focus('#screen');
+    let flights = 0, read = 0;
+    for (let flight = 0; spent < MIN_MS; flight++) {
+      assert(flight < 24, `only ${flights} flights of 42 pictures in ${flight}`);
+      await nextFlight(page);
+      // The flight that just ended: its changes since the last look, split
+      // where the outcome's pause left a gap.
+      const { count, times } = await pictureChanges(page, read);
+      const runs = [[]];
+      for (let i = 0; i < times.length; i++) {
+        if (i > 0 && times[i] - times[i - 1] > FLIGHT_GAP_MS) runs.push([]);
+        runs[runs.length - 1].push(times[i]);
+      }
+      // The last whole flight is the run before the one just started: its
+      // first picture is the flight's start, before any tick; a change of
+      // the clock's text alone follows its tick's picture within a few ms
+      // and is left out.
+      const run = runs.length >= 2 ? runs[runs.length - 2] : [];
+      read = count - runs[runs.length - 1].length;
+      const moved = run.slice(1).filter((t, i) => t - run[i] >= CLOCK_ONLY_MS);
+      const gaps = moved.slice(1).map((t, i) => t - moved[i]);
+      // A flight with no sideways drift does not move on its first tick, and
+      // a pass that came late ran two ticks for one picture: such flights
+      // are left out.
+      if (moved.length !== 42 || gaps.some(g => g < PERIOD / 2 || g > PERIOD * 1.5)) {
+        console.log(`flight ${flight}: ${moved.length} pictures of ticks, gaps ${gaps.map(g => g.toFixed(0)).join(' ')}; left out`);
+        continue;
+      }
+      ticks += 41;
+      spent += moved[41] - moved[0];
+      flights++;
+    }
+    const rate = ticks / spent * 1000;
+    console.log(`softland: ${flights} flights, ${ticks} ticks in ${(spent / 1000).toFixed(3)} s: ` +
+      `${rate.toFixed(3)} ticks a second (expected 30)`);
+    assert(Math.abs(rate - 30) <= 30 * 0.01, `${rate.toFixed(3)} ticks a second`);
+  }
+  assert(problems.length === 0, 'console: ' + problems.join('; '));
+}
 
 const checks = {
   // The first picture, its time from opening the page, the console clean.
@@ -210,6 +393,85 @@ const checks = {
       return p && Math.hypot(p[0] - target[0], p[1] - target[1]) < d0 - 100;
     }, 300);
     assert(problems.length === 0, 'console: ' + problems.join('; '));
+  },
+
+  // gravwing: the key (THRUST_KEYS; the check is named after it, e.g.
+  // thrust_KeyW) pushes the ship its way, on a canvas shown scaled. The
+  // view follows the ship, so the ship's path is read from the world
+  // moving under it (the edges and wells). The wells pull the ship all the
+  // time, mostly the way W, A, Up and Left push: its path without the key
+  // (a steady pull: a parabola, fitted over the first ~0.7 s) is carried
+  // on, and once the key is held the ship must run ahead of it, the key's
+  // way, by at least half of what the thrust alone adds (0.2 units a tick
+  // each tick), and further than it strays across. A world that swallows
+  // the ship, or that shows nothing to read the path from, is dealt again.
+  async thrust(b, url, server, code) {
+    const [axis, sign] = THRUST_KEYS[code];
+    const across = axis === 'x' ? 'y' : 'x';
+    const BEFORE_MS = 700, HELD_MS = 1300, WORLDS = 6;
+    for (let world = 1; ; world++) {
+      assert(world <= WORLDS, `${code}: no world of ${WORLDS} kept the ship and its path in view`);
+      const { page, problems } = await openGame(b, url, game, 1700, 1400);
+      const s = await scale(page);
+      assert(Math.abs(s - 1) > 0.2, `the canvas is not scaled (${s})`);
+      await page.focus('#screen');
+      assert(await page.evaluate(() => document.activeElement === document.getElementById('screen')),
+        'the canvas has no focus');
+      // The pointer's red ring starts at the centre, over the ship: moved
+      // to a corner, so that red at the centre is the ship.
+      await moveTo(page, 760, 560);
+      await waitFor('the ring to leave the ship', 5, async () => {
+        const box = [730, 530, 790, 590];
+        const c = centre(await grab(page, box), RED, box);
+        return c && Math.abs(c[0] - 760) <= 2 && Math.abs(c[1] - 560) <= 2;
+      }, 50);
+      // The path: the ship's place from its first look on, in units.
+      const path = [];
+      let last = await gravwingView(page), pos = [0, 0], t0 = last.t, lost = null, pressedAt = null;
+      path.push([0, 0, 0]);
+      const look = async () => {
+        const v = await gravwingView(page);
+        if (!v.ship) { lost = 'the ship was lost in a well'; return; }
+        const d = worldShift(last, v);
+        if (!d) { lost = 'nothing seen in two looks running'; return; }
+        pos = [pos[0] - d[0], pos[1] - d[1]];
+        path.push([v.t - t0, pos[0], pos[1]]);
+        last = v;
+      };
+      if (!last.ship) lost = 'the ship was lost in a well';
+      while (!lost && last.t - t0 < BEFORE_MS) await look();
+      if (!lost) {
+        pressedAt = await page.evaluate(() => performance.now()) - t0;
+        await page.keyboard.down(code);
+        while (!lost && last.t - t0 < pressedAt + HELD_MS) await look();
+        await page.keyboard.up(code);
+      }
+      assert(problems.length === 0, 'console: ' + problems.join('; '));
+      await page.close();
+      if (lost) {
+        console.log(`${code}: ${lost} (world ${world}), dealt again`);
+        // The world is drawn from the clock's second: the next one differs.
+        await sleep(1100);
+        continue;
+      }
+      const before = path.filter(p => p[0] <= pressedAt);
+      assert(before.length >= 5, `only ${before.length} looks before the key`);
+      const [end] = path.slice(-1);
+      const ahead = {};
+      for (const [i, name] of [[1, 'x'], [2, 'y']]) {
+        // In seconds, so that the sums stay small.
+        const c = fit(before.map(p => [p[0] / 1000, p[i]]), 3), te = end[0] / 1000;
+        ahead[name] = end[i] - (c[0] + c[1] * te + c[2] * te ** 2);
+      }
+      const ticks = (end[0] - pressedAt) / GRAVWING_TICK_MS;
+      const thrust = THRUST * ticks * ticks / 2;
+      console.log(`${code}: ${path.length} looks; after ${ticks.toFixed(1)} ticks with the key the ship ran ` +
+        `${ahead.x.toFixed(0)}, ${ahead.y.toFixed(0)} units from its path without it (thrust alone: ` +
+        `${(sign * thrust).toFixed(0)} along ${axis})`);
+      assert(sign * ahead[axis] >= thrust / 2, `${code} did not push the ship ${sign < 0 ? 'back' : 'on'} along ${axis}`);
+      assert(Math.abs(ahead[across]) < sign * ahead[axis], `${code} pushed the ship across more than along ${axis}`);
+      return;
+    }
   },
 
   // softland: a flight without a key falls; one started with the engine
@@ -407,8 +669,11 @@ const checks = {
   // after its first frame when nothing is hit (100 steps a second);
   // orbitchase's 901 ticks make 30.0 s from its first frame to its last
   // (30 a second), which it then holds 4 s. Timed on the game's own thread
-  // (its frames reaching the screen, its end), within 1 %.
+  // (its frames reaching the screen, its end), within 1 %. gravwing and
+  // softland have no end of their own: their ticks are counted from the
+  // pictures they draw (pacing_ticks).
   async pacing(b, url) {
+    if (game === 'gravwing' || game === 'softland') return pacingTicks(b, url);
     const { page, problems } = await openGame(b, url, game);
     const expected = { planetshot: 30.0, orbitchase: 30.0 }[game];
     await waitFor('the game\'s own end', expected + 20, () => page.evaluate(() => AllegroWeb.stats.ended), 200);
@@ -434,10 +699,11 @@ const server = await serve(site);
 const b = await launch(browserName);
 let status = 0;
 try {
-  await checks[check](b.browser, server.url, server);
-  console.log(`ok: ${game} ${check} (${browserName})`);
+  assert(checks[check], `no check ${check}`);
+  await checks[check](b.browser, server.url, server, checkArg);
+  console.log(`ok: ${game} ${checkName} (${browserName})`);
 } catch (e) {
-  console.error(`FAILED: ${game} ${check} (${browserName}): ${e.message}`);
+  console.error(`FAILED: ${game} ${checkName} (${browserName}): ${e.message}`);
   status = 1;
 } finally {
   await b.close();
