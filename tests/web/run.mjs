@@ -213,76 +213,86 @@ async function pictureChanges(page, from = 0) {
   return c;
 }
 
+// The tick period (ms) that fits runs of [tick, time] best: least squares
+// with one slope for all and a start of its own for each run, so that a
+// picture shown late now and then weighs little.
+function tickPeriod(runs) {
+  let num = 0, den = 0;
+  for (const run of runs) {
+    const k = run.reduce((s, p) => s + p[0], 0) / run.length, t = run.reduce((s, p) => s + p[1], 0) / run.length;
+    for (const [ki, ti] of run) { num += (ki - k) * (ti - t); den += (ki - k) ** 2; }
+  }
+  return num / den;
+}
+
 // Pacing of the games with no end of their own, from their ticks: each tick
 // draws a new picture, which the graphics driver sees change on the game's
 // thread (between ticks the same picture is copied again and again).
-// gravwing: every tick moves its pursuers, bullets or view, so the changes
-// over 10 s and more are its ticks (33 ms each). softland: a flight with no
-// key falls freely, and from its second tick to its 42nd every tick moves
-// the lander down at least a pixel, the 43rd meets the ground; so in each
-// flight the last 41 changes before the outcome are 40 tick periods (its
-// clock's text changes with every third tick, in the same picture). Flights
-// are added up to more than 10 s. Within 1 % of the game's rate.
+// gravwing runs one tick per pass of its loop, and every tick moves its
+// pursuers, bullets or view: its pictures are its ticks, one by one.
+// softland runs every tick due before its picture, and its clock's text
+// changes on its own picture just after every third tick: its pictures
+// come in bunches at its ticks, and a gap of n periods between bunches is
+// n ticks (a pass that came late). Its flights with no key fall freely;
+// only the flights' pictures count, not the outcome's pause between them.
+// Over more than 10 s of ticks, the period that fits them best within 1 %
+// of the game's own.
 async function pacingTicks(b, url) {
   const { page, problems } = await openGame(b, url, game);
-  let ticks = 0, spent = 0;
+  const PERIOD = { gravwing: 33, softland: 1000 / 30 }[game], MIN_TICKS = 315;
+  const runs = [];
+  let ticks = 0;
   if (game === 'gravwing') {
-    const PERIOD = 33, SPAN_MS = 10500;
     // Its first ticks may move nothing yet: counted from a second on.
     await sleep(1000);
     const start = (await pictureChanges(page)).count - 1;
     assert(start >= 10, `only ${start + 1} pictures in the first second`);
-    await sleep(SPAN_MS);
+    await sleep(MIN_TICKS * PERIOD + 200);
     const { times } = await pictureChanges(page, start);
+    runs.push(times.map((t, i) => [i, t]));
     ticks = times.length - 1;
-    spent = times[times.length - 1] - times[0];
     const gaps = times.slice(1).map((t, i) => t - times[i]);
-    const long = gaps.filter(g => g > 1.5 * PERIOD);
-    console.log(`gravwing: ${ticks} pictures in ${(spent / 1000).toFixed(3)} s, ` +
-      `gaps ${Math.min(...gaps).toFixed(1)} to ${Math.max(...gaps).toFixed(1)} ms` +
-      (long.length ? `, ${long.length} longer than 1.5 ticks: ${long.map(g => g.toFixed(0)).join(' ')}` : ''));
-    const rate = ticks / spent * 1000, expected = 1000 / PERIOD;
-    console.log(`gravwing: ${rate.toFixed(3)} ticks a second (expected ${expected.toFixed(3)})`);
-    assert(Math.abs(rate - expected) <= expected * 0.01, `${rate.toFixed(3)} ticks a second`);
+    console.log(`gravwing: ${ticks} pictures in ${((times[ticks] - times[0]) / 1000).toFixed(3)} s, ` +
+      `${gaps.filter(g => g > 1.5 * PERIOD).length} gaps longer than 1.5 ticks (the longest ` +
+      `${Math.max(...gaps).toFixed(0)} ms)`);
   } else {
-    const PERIOD = 1000 / 30, FLIGHT_GAP_MS = 200, CLOCK_ONLY_MS = 4, MIN_MS = 10500;
+    const FLIGHT_GAP_MS = 200, BUNCH_MS = PERIOD / 3;
     await page.focus('#screen');
-    let flights = 0, read = 0;
-    for (let flight = 0; spent < MIN_MS; flight++) {
-      assert(flight < 24, `only ${flights} flights of 42 pictures in ${flight}`);
+    let read = 0;
+    for (let flight = 0; ticks < MIN_TICKS; flight++) {
+      assert(flight < 24, `only ${ticks} ticks in ${flight} flights`);
       await nextFlight(page);
-      // The flight that just ended: its changes since the last look, split
-      // where the outcome's pause left a gap.
+      // The changes since the last flight began, split where the outcome's
+      // pause left a gap: the flight that ended, then the one just begun.
       const { count, times } = await pictureChanges(page, read);
-      const runs = [[]];
+      const parts = [[]];
       for (let i = 0; i < times.length; i++) {
-        if (i > 0 && times[i] - times[i - 1] > FLIGHT_GAP_MS) runs.push([]);
-        runs[runs.length - 1].push(times[i]);
+        if (i > 0 && times[i] - times[i - 1] > FLIGHT_GAP_MS) parts.push([]);
+        parts[parts.length - 1].push(times[i]);
       }
-      // The last whole flight is the run before the one just started: its
-      // first picture is the flight's start, before any tick; a change of
-      // the clock's text alone follows its tick's picture within a few ms
-      // and is left out.
-      const run = runs.length >= 2 ? runs[runs.length - 2] : [];
-      read = count - runs[runs.length - 1].length;
-      const moved = run.slice(1).filter((t, i) => t - run[i] >= CLOCK_ONLY_MS);
-      const gaps = moved.slice(1).map((t, i) => t - moved[i]);
-      // A flight with no sideways drift does not move on its first tick, and
-      // a pass that came late ran two ticks for one picture: such flights
-      // are left out.
-      if (moved.length !== 42 || gaps.some(g => g < PERIOD / 2 || g > PERIOD * 1.5)) {
-        console.log(`flight ${flight}: ${moved.length} pictures of ticks, gaps ${gaps.map(g => g.toFixed(0)).join(' ')}; left out`);
-        continue;
+      read = count - parts[parts.length - 1].length;
+      if (parts.length < 2) continue;
+      // Its first picture is its start, before any tick; then bunches.
+      const flightTimes = parts[parts.length - 2].slice(1);
+      const run = [];
+      for (let i = 0; i < flightTimes.length; i++) {
+        const t = flightTimes[i];
+        if (i > 0 && t - flightTimes[i - 1] < BUNCH_MS) continue;
+        run.push([run.length ? run[run.length - 1][0] + Math.round((t - run[run.length - 1][1]) / PERIOD) : 0, t]);
       }
-      ticks += 41;
-      spent += moved[41] - moved[0];
-      flights++;
+      const last = run.length ? run[run.length - 1][0] : 0;
+      // A free fall meets the ground on its 43rd tick: a flight of another
+      // length was not one.
+      if (last < 39 || last > 41) { console.log(`flight ${flight}: ${last} ticks, left out`); continue; }
+      runs.push(run);
+      ticks += last;
     }
-    const rate = ticks / spent * 1000;
-    console.log(`softland: ${flights} flights, ${ticks} ticks in ${(spent / 1000).toFixed(3)} s: ` +
-      `${rate.toFixed(3)} ticks a second (expected 30)`);
-    assert(Math.abs(rate - 30) <= 30 * 0.01, `${rate.toFixed(3)} ticks a second`);
+    console.log(`softland: ${runs.length} flights, ${ticks} ticks`);
   }
+  const period = tickPeriod(runs), rate = 1000 / period, expected = 1000 / PERIOD;
+  console.log(`${game}: ${rate.toFixed(3)} ticks a second (expected ${expected.toFixed(3)})`);
+  assert(ticks >= MIN_TICKS, `only ${ticks} ticks`);
+  assert(Math.abs(rate - expected) <= expected * 0.01, `${rate.toFixed(3)} ticks a second`);
   assert(problems.length === 0, 'console: ' + problems.join('; '));
 }
 
@@ -439,7 +449,7 @@ const checks = {
         last = v;
       };
       if (!last.ship) lost = 'the ship was lost in a well';
-      while (!lost && last.t - t0 < BEFORE_MS) await look();
+      while (!lost && (last.t - t0 < BEFORE_MS || path.length < 6)) await look();
       if (!lost) {
         pressedAt = await page.evaluate(() => performance.now()) - t0;
         await page.keyboard.down(code);
@@ -455,7 +465,6 @@ const checks = {
         continue;
       }
       const before = path.filter(p => p[0] <= pressedAt);
-      assert(before.length >= 5, `only ${before.length} looks before the key`);
       const [end] = path.slice(-1);
       const ahead = {};
       for (const [i, name] of [[1, 'x'], [2, 'y']]) {
