@@ -243,10 +243,11 @@ async function pacingTicks(b, url) {
   const runs = [];
   let ticks = 0;
   if (game === 'gravwing') {
-    // Its first ticks may move nothing yet: counted from a second on.
-    await sleep(1000);
-    const start = (await pictureChanges(page)).count - 1;
-    assert(start >= 10, `only ${start + 1} pictures in the first second`);
+    // Its first ticks may move nothing yet: counted from its 30th picture.
+    const start = await waitFor('30 pictures', 30, async () => {
+      const { count } = await pictureChanges(page);
+      return count >= 30 && count - 1;
+    }, 100);
     await sleep(MIN_TICKS * PERIOD + 200);
     const { times } = await pictureChanges(page, start);
     runs.push(times.map((t, i) => [i, t]));
