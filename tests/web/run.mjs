@@ -70,7 +70,8 @@ async function gravwingView(page) {
     const c = document.getElementById('screen');
     const W = c.width, H = c.height;
     const d = new Uint32Array(c.getContext('2d').getImageData(0, 0, W, H).data.buffer);
-    const t = performance.now();
+    // The game's ticks so far: each draws a new picture.
+    const ticks = AllegroWeb.changes().count;
     // RGBA bytes read as one little-endian number: 0xAABBGGRR.
     const WHITE = 0xffffffff, YELLOW = 0xff00ffff, RED = 0xff0000ff;
     const cols = [], rows = [];
@@ -103,7 +104,7 @@ async function gravwingView(page) {
       // Cut by the screen's border: its box does not move with the view.
       if (x0 > 0 && y0 > 0 && x1 < W - 1 && y1 < H - 1 && n >= 12) blobs.push([x0, y0, x1, y1]);
     }
-    return { t, cols, rows, blobs, ship: ship >= 10 };
+    return { ticks, cols, rows, blobs, ship: ship >= 10 };
   });
 }
 // How far the world moved on screen from view a to view b ([dx, dy], the
@@ -136,7 +137,6 @@ function worldShift(a, b, reach = 150) {
 // y down).
 const THRUST_KEYS = { KeyW: ['y', -1], ArrowUp: ['y', -1], KeyS: ['y', 1], ArrowDown: ['y', 1],
                       KeyA: ['x', -1], ArrowLeft: ['x', -1], KeyD: ['x', 1], ArrowRight: ['x', 1] };
-const GRAVWING_TICK_MS = 33;
 const THRUST = 0.2;  // units a tick, each tick the key is held
 // Least squares: the coefficients c of sum c[k] t^k, k < terms, through the
 // points [t, v].
@@ -409,17 +409,20 @@ const checks = {
   // gravwing: the key (THRUST_KEYS; the check is named after it, e.g.
   // thrust_KeyW) pushes the ship its way, on a canvas shown scaled. The
   // view follows the ship, so the ship's path is read from the world
-  // moving under it (the edges and wells). The wells pull the ship all the
-  // time, mostly the way W, A, Up and Left push: its path without the key
-  // (a steady pull: a parabola, fitted over the first ~0.7 s) is carried
-  // on, and once the key is held the ship must run ahead of it, the key's
-  // way, by at least half of what the thrust alone adds (0.2 units a tick
-  // each tick), and further than it strays across. A world that swallows
-  // the ship, or that shows nothing to read the path from, is dealt again.
+  // moving under it (the edges and wells), against the game's own ticks
+  // (its pictures, counted by the graphics driver), which a busy machine
+  // delays. The wells pull the ship all the time, mostly the way W, A, Up
+  // and Left push: its path without the key (a steady pull: a parabola,
+  // fitted over its first 15 ticks or more) is carried on, and once the
+  // key has been held 30 ticks the ship must have run ahead of it, the
+  // key's way, by at least half of what the thrust alone adds (0.2 units a
+  // tick each tick), and further than it strays across. A world that
+  // swallows the ship, or that shows nothing to read the path from, is
+  // dealt again.
   async thrust(b, url, server, code) {
     const [axis, sign] = THRUST_KEYS[code];
     const across = axis === 'x' ? 'y' : 'x';
-    const BEFORE_MS = 700, HELD_MS = 1300, WORLDS = 6;
+    const BEFORE = 15, HELD = 30, WORLDS = 12;
     for (let world = 1; ; world++) {
       assert(world <= WORLDS, `${code}: no world of ${WORLDS} kept the ship and its path in view`);
       const { page, problems } = await openGame(b, url, game, 1700, 1400);
@@ -436,25 +439,29 @@ const checks = {
         const c = centre(await grab(page, box), RED, box);
         return c && Math.abs(c[0] - 760) <= 2 && Math.abs(c[1] - 560) <= 2;
       }, 50);
-      // The path: the ship's place from its first look on, in units.
+      // The path: the ship's place from its first look on, in units, by
+      // the tick.
       const path = [];
-      let last = await gravwingView(page), pos = [0, 0], t0 = last.t, lost = null, pressedAt = null;
+      let last = await gravwingView(page), pos = [0, 0], n0 = last.ticks, lost = null, pressedAt = null;
       path.push([0, 0, 0]);
+      // However busy the machine, 45 ticks come well within this.
+      const deadline = Date.now() + 30000;
       const look = async () => {
+        assert(Date.now() < deadline, `the game ran only ${last.ticks - n0} ticks in 30 s`);
         const v = await gravwingView(page);
         if (!v.ship) { lost = 'the ship was lost in a well'; return; }
         const d = worldShift(last, v);
         if (!d) { lost = 'nothing seen in two looks running'; return; }
         pos = [pos[0] - d[0], pos[1] - d[1]];
-        path.push([v.t - t0, pos[0], pos[1]]);
+        path.push([v.ticks - n0, pos[0], pos[1]]);
         last = v;
       };
       if (!last.ship) lost = 'the ship was lost in a well';
-      while (!lost && (last.t - t0 < BEFORE_MS || path.length < 6)) await look();
+      while (!lost && (last.ticks - n0 < BEFORE || path.length < 6)) await look();
       if (!lost) {
-        pressedAt = await page.evaluate(() => performance.now()) - t0;
+        pressedAt = await page.evaluate(() => AllegroWeb.changes().count) - n0;
         await page.keyboard.down(code);
-        while (!lost && last.t - t0 < pressedAt + HELD_MS) await look();
+        while (!lost && last.ticks - n0 < pressedAt + HELD) await look();
         await page.keyboard.up(code);
       }
       assert(problems.length === 0, 'console: ' + problems.join('; '));
@@ -469,11 +476,11 @@ const checks = {
       const [end] = path.slice(-1);
       const ahead = {};
       for (const [i, name] of [[1, 'x'], [2, 'y']]) {
-        // In seconds, so that the sums stay small.
-        const c = fit(before.map(p => [p[0] / 1000, p[i]]), 3), te = end[0] / 1000;
+        // In tens of ticks, so that the sums stay small.
+        const c = fit(before.map(p => [p[0] / 10, p[i]]), 3), te = end[0] / 10;
         ahead[name] = end[i] - (c[0] + c[1] * te + c[2] * te ** 2);
       }
-      const ticks = (end[0] - pressedAt) / GRAVWING_TICK_MS;
+      const ticks = end[0] - pressedAt;
       const thrust = THRUST * ticks * ticks / 2;
       console.log(`${code}: ${path.length} looks; after ${ticks.toFixed(1)} ticks with the key the ship ran ` +
         `${ahead.x.toFixed(0)}, ${ahead.y.toFixed(0)} units from its path without it (thrust alone: ` +
