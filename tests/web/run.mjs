@@ -459,8 +459,11 @@ const checks = {
       if (!last.ship) lost = 'the ship was lost in a well';
       while (!lost && (last.ticks - n0 < BEFORE || path.length < 6)) await look();
       if (!lost) {
-        pressedAt = await page.evaluate(() => AllegroWeb.changes().count) - n0;
+        // Held from the tick after the library's input thread read it: on a
+        // busy machine that may be many ticks after the press.
         await page.keyboard.down(code);
+        await waitFor('the library to read the key', 10, () => page.evaluate(() => AllegroWeb.pending() === 0), 5);
+        pressedAt = await page.evaluate(() => AllegroWeb.changes().count) - n0;
         while (!lost && last.ticks - n0 < pressedAt + HELD) await look();
         await page.keyboard.up(code);
       }
