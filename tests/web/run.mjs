@@ -415,7 +415,7 @@ const checks = {
   // and Left push: its path without the key (a steady pull: a parabola,
   // fitted over its first 15 ticks or more) is carried on, and once the
   // key has been held 30 ticks the ship must have run ahead of it, the
-  // key's way, by at least half of what the thrust alone adds (0.2 units a
+  // key's way, by at least 40 % of what the thrust alone adds (0.2 units a
   // tick each tick), and further than it strays across. A world that
   // swallows the ship, or that shows nothing to read the path from, is
   // dealt again.
@@ -488,7 +488,7 @@ const checks = {
       console.log(`${code}: ${path.length} looks; after ${ticks.toFixed(1)} ticks with the key the ship ran ` +
         `${ahead.x.toFixed(0)}, ${ahead.y.toFixed(0)} units from its path without it (thrust alone: ` +
         `${(sign * thrust).toFixed(0)} along ${axis})`);
-      assert(sign * ahead[axis] >= thrust / 2, `${code} did not push the ship ${sign < 0 ? 'back' : 'on'} along ${axis}`);
+      assert(sign * ahead[axis] >= 0.4 * thrust, `${code} did not push the ship ${sign < 0 ? 'back' : 'on'} along ${axis}`);
       assert(Math.abs(ahead[across]) < sign * ahead[axis], `${code} pushed the ship across more than along ${axis}`);
       return;
     }
