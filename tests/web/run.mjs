@@ -229,7 +229,8 @@ function tickPeriod(runs) {
 // draws a new picture, which the graphics driver sees change on the game's
 // thread (between ticks the same picture is copied again and again).
 // gravwing runs one tick per pass of its loop, and every tick moves its
-// pursuers, bullets or view: its pictures are its ticks, one by one.
+// pursuers, bullets or view (while any is left to move): its pictures are
+// its ticks, one by one.
 // softland runs every tick due before its picture, and its clock's text
 // changes on its own picture just after every third tick: its pictures
 // come in bunches at its ticks, and a gap of n periods between bunches is
@@ -243,19 +244,32 @@ async function pacingTicks(b, url) {
   const runs = [];
   let ticks = 0;
   if (game === 'gravwing') {
-    // Its first ticks may move nothing yet: counted from its 30th picture.
-    const start = await waitFor('30 pictures', 30, async () => {
-      const { count } = await pictureChanges(page);
-      return count >= 30 && count - 1;
-    }, 100);
-    await sleep(MIN_TICKS * PERIOD + 200);
-    const { times } = await pictureChanges(page, start);
-    runs.push(times.map((t, i) => [i, t]));
-    ticks = times.length - 1;
-    const gaps = times.slice(1).map((t, i) => t - times[i]);
-    console.log(`gravwing: ${ticks} pictures in ${((times[ticks] - times[0]) / 1000).toFixed(3)} s, ` +
-      `${gaps.filter(g => g > 1.5 * PERIOD).length} gaps longer than 1.5 ticks (the longest ` +
-      `${Math.max(...gaps).toFixed(0)} ms)`);
+    // A world where a well took the ship and the pursuers have knocked one
+    // another out of the arena may stand still: dealt again.
+    for (let world = 1; !runs.length; world++) {
+      assert(world <= 3, 'three worlds stood still');
+      if (world > 1) await page.reload();
+      // Its first ticks may move nothing yet: counted from its 30th picture.
+      const start = await waitFor('30 pictures', 30, async () => {
+        const { count } = await pictureChanges(page).catch(() => ({ count: 0 }));
+        return count >= 30 && count - 1;
+      }, 100);
+      let seen = start, seenAt = Date.now(), still = false;
+      await waitFor(`${MIN_TICKS} ticks`, 60, async () => {
+        const { count } = await pictureChanges(page);
+        if (count > seen) { seen = count; seenAt = Date.now(); }
+        still = Date.now() - seenAt > 2000;
+        return still || count - 1 - start >= MIN_TICKS;
+      }, 200);
+      if (still) { console.log(`gravwing: no new picture for 2 s (world ${world}), dealt again`); continue; }
+      const { times } = await pictureChanges(page, start);
+      runs.push(times.map((t, i) => [i, t]));
+      ticks = times.length - 1;
+      const gaps = times.slice(1).map((t, i) => t - times[i]);
+      console.log(`gravwing: ${ticks} pictures in ${((times[ticks] - times[0]) / 1000).toFixed(3)} s, ` +
+        `${gaps.filter(g => g > 1.5 * PERIOD).length} gaps longer than 1.5 ticks (the longest ` +
+        `${Math.max(...gaps).toFixed(0)} ms)`);
+    }
   } else {
     const FLIGHT_GAP_MS = 200, BUNCH_MS = PERIOD / 3;
     await page.focus('#screen');
