@@ -12,11 +12,16 @@ export const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--
   '--disable-sync'];
 
 // Waits for predicate() to be true, polling; fails with `what` after
-// `seconds`.
+// `seconds`. A look that never answers (a page evaluation caught by a
+// navigation) counts as not yet after a few seconds, so that the deadline
+// still holds.
+const LOOK_MS = 5000;
 export async function waitFor(what, seconds, predicate, pollMs = 20) {
   const end = Date.now() + seconds * 1000;
   for (;;) {
-    const value = await predicate();
+    let timer;
+    const value = await Promise.race([predicate(), new Promise(resolve => { timer = setTimeout(() => resolve(false), LOOK_MS); })])
+      .finally(() => clearTimeout(timer));
     if (value) return value;
     if (Date.now() > end) throw new Error(`timed out after ${seconds} s waiting for ${what}`);
     await new Promise(r => setTimeout(r, pollMs));

@@ -4,7 +4,9 @@
 // it. Exits 0 when it holds, 1 (with the reason) when not.
 import { serve, launch, openGame, grab, waitFor } from './harness.mjs';
 
-const [site, game, check, browserName = 'chromium'] = process.argv.slice(2);
+const [site, game, checkName, browserName = 'chromium'] = process.argv.slice(2);
+// A check may carry an argument after its name: thrust_KeyW.
+const [check, checkArg] = checkName.split(/_(?=[A-Z])/);
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 function assert(ok, message) { if (!ok) throw new Error(message); }
 
@@ -58,6 +60,106 @@ async function scale(page) {
   });
 }
 
+// gravwing: what a frame shows of the world, which stays put while the view
+// follows the ship: the arena's edges (white lines across the whole
+// screen) and the wells (yellow discs, only those wholly on screen: their
+// bounding boxes, which move with the view), and whether the ship is still
+// drawn at the centre (not lost to a well). Found in the page.
+async function gravwingView(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const W = c.width, H = c.height;
+    const d = new Uint32Array(c.getContext('2d').getImageData(0, 0, W, H).data.buffer);
+    // The game's ticks so far: each draws a new picture.
+    const ticks = AllegroWeb.changes().count;
+    // RGBA bytes read as one little-endian number: 0xAABBGGRR.
+    const WHITE = 0xffffffff, YELLOW = 0xff00ffff, RED = 0xff0000ff;
+    const cols = [], rows = [];
+    for (let x = 0; x < W; x++) {
+      let n = 0;
+      for (let y = 0; y < H; y += 4) n += d[y * W + x] === WHITE;
+      if (n >= H / 4 - 4) cols.push(x);
+    }
+    for (let y = 0; y < H; y++) {
+      let n = 0;
+      for (let x = 0; x < W; x += 4) n += d[y * W + x] === WHITE;
+      if (n >= W / 4 - 4) rows.push(y);
+    }
+    let ship = 0;
+    for (let y = H / 2 - 4; y <= H / 2 + 4; y++)
+      for (let x = W / 2 - 5; x <= W / 2 + 6; x++) ship += d[y * W + x] === RED;
+    const seen = new Uint8Array(W * H), stack = new Int32Array(W * H);
+    const blobs = [];
+    for (let i = 0; i < W * H; i++) {
+      if (seen[i] || d[i] !== YELLOW) continue;
+      let top = 0, x0 = W, y0 = H, x1 = -1, y1 = -1, n = 0;
+      stack[top++] = i; seen[i] = 1;
+      while (top) {
+        const j = stack[--top], x = j % W, y = (j - x) / W;
+        n++;
+        if (x < x0) x0 = x; if (x > x1) x1 = x; if (y < y0) y0 = y; if (y > y1) y1 = y;
+        for (const k of [x > 0 ? j - 1 : -1, x < W - 1 ? j + 1 : -1, y > 0 ? j - W : -1, y < H - 1 ? j + W : -1])
+          if (k >= 0 && !seen[k] && d[k] === YELLOW) { seen[k] = 1; stack[top++] = k; }
+      }
+      // Cut by the screen's border: its box does not move with the view.
+      if (x0 > 0 && y0 > 0 && x1 < W - 1 && y1 < H - 1 && n >= 12) blobs.push([x0, y0, x1, y1]);
+    }
+    return { ticks, cols, rows, blobs, ship: ship >= 10 };
+  });
+}
+// How far the world moved on screen from view a to view b ([dx, dy], the
+// ship's own move the other way), or null when nothing was seen in both:
+// an edge seen in both gives its axis exactly; else the wells, each pair of
+// boxes of one size voting for the shift between them, the shift with most
+// votes (of those no more than `reach` pixels) winning.
+function worldShift(a, b, reach = 150) {
+  const votes = [];
+  for (const p of a.blobs) for (const q of b.blobs) {
+    if (Math.abs((p[2] - p[0]) - (q[2] - q[0])) > 1 || Math.abs((p[3] - p[1]) - (q[3] - q[1])) > 1) continue;
+    const dx = (q[0] + q[2] - p[0] - p[2]) / 2, dy = (q[1] + q[3] - p[1] - p[3]) / 2;
+    if (Math.hypot(dx, dy) <= reach) votes.push([dx, dy]);
+  }
+  let best = null, bestVotes = 0;
+  for (const v of votes) {
+    const n = votes.filter(w => Math.abs(w[0] - v[0]) <= 1.5 && Math.abs(w[1] - v[1]) <= 1.5).length;
+    if (n > bestVotes) { best = v; bestVotes = n; }
+  }
+  const edge = (la, lb) => {
+    for (const i of la) for (const j of lb) if (Math.abs(j - i) <= reach) return j - i;
+    return null;
+  };
+  const ex = edge(a.cols, b.cols), ey = edge(a.rows, b.rows);
+  if (ex !== null && ey !== null) return [ex, ey];
+  if (!best) return null;
+  return [ex !== null ? ex : best[0], ey !== null ? ey : best[1]];
+}
+// gravwing's keys: each pushes the ship one way along one axis (x right,
+// y down).
+const THRUST_KEYS = { KeyW: ['y', -1], ArrowUp: ['y', -1], KeyS: ['y', 1], ArrowDown: ['y', 1],
+                      KeyA: ['x', -1], ArrowLeft: ['x', -1], KeyD: ['x', 1], ArrowRight: ['x', 1] };
+const THRUST = 0.2;  // units a tick, each tick the key is held
+// Least squares: the coefficients c of sum c[k] t^k, k < terms, through the
+// points [t, v].
+function fit(points, terms) {
+  const A = Array.from({ length: terms }, () => new Array(terms + 1).fill(0));
+  for (const [t, v] of points)
+    for (let i = 0; i < terms; i++) {
+      for (let j = 0; j < terms; j++) A[i][j] += t ** (i + j);
+      A[i][terms] += v * t ** i;
+    }
+  for (let i = 0; i < terms; i++) {
+    let p = i;
+    for (let r = i + 1; r < terms; r++) if (Math.abs(A[r][i]) > Math.abs(A[p][i])) p = r;
+    [A[i], A[p]] = [A[p], A[i]];
+    for (let r = 0; r < terms; r++) {
+      if (r === i) continue;
+      const f = A[r][i] / A[i][i];
+      for (let k = i; k <= terms; k++) A[r][k] -= f * A[i][k];
+    }
+  }
+  return A.map((row, i) => row[terms] / row[i]);
+}
+
 // softland's lander: its white pixels between the walls, above the ground;
 // the centre and bottom of its ring and its heading (the mark from the
 // centre), or null when it is not on screen. The red outcome message
@@ -102,6 +204,112 @@ async function nextFlight(page, key = 'Space', hold = false) {
 }
 // Turned by `a` radians from `b`, in (-pi, pi].
 const turned = (a, b) => { let d = a - b; while (d <= -Math.PI) d += 2 * Math.PI; while (d > Math.PI) d -= 2 * Math.PI; return d; };
+
+// The times (ms, on the game's thread) of the changes of the screen's
+// picture from the `from`th on, as the graphics driver noted them.
+async function pictureChanges(page, from = 0) {
+  const c = await page.evaluate(from => AllegroWeb.changes(from), from);
+  assert(c.from === from || from === 0, `the driver no longer keeps change ${from}`);
+  return c;
+}
+
+// The tick period (ms) that fits runs of [tick, time] best: least squares
+// with one slope for all and a start of its own for each run, so that a
+// picture shown late now and then weighs little.
+function tickPeriod(runs) {
+  let num = 0, den = 0;
+  for (const run of runs) {
+    const k = run.reduce((s, p) => s + p[0], 0) / run.length, t = run.reduce((s, p) => s + p[1], 0) / run.length;
+    for (const [ki, ti] of run) { num += (ki - k) * (ti - t); den += (ki - k) ** 2; }
+  }
+  return num / den;
+}
+
+// Pacing of the games with no end of their own, from their ticks: each tick
+// draws a new picture, which the graphics driver sees change on the game's
+// thread (between ticks the same picture is copied again and again).
+// gravwing runs one tick per pass of its loop, and every tick moves its
+// pursuers, bullets or view (while any is left to move): its pictures are
+// its ticks, one by one.
+// softland runs every tick due before its picture, and its clock's text
+// changes on its own picture just after every third tick: its pictures
+// come in bunches at its ticks, and a gap of n periods between bunches is
+// n ticks (a pass that came late). Its flights with no key fall freely;
+// only the flights' pictures count, not the outcome's pause between them.
+// Over more than 10 s of ticks, the period that fits them best within 1 %
+// of the game's own.
+async function pacingTicks(b, url) {
+  const { page, problems } = await openGame(b, url, game);
+  const PERIOD = { gravwing: 33, softland: 1000 / 30 }[game], MIN_TICKS = 315;
+  const runs = [];
+  let ticks = 0;
+  if (game === 'gravwing') {
+    // A world where a well took the ship and the pursuers have knocked one
+    // another out of the arena may stand still: dealt again.
+    for (let world = 1; !runs.length; world++) {
+      assert(world <= 3, 'three worlds stood still');
+      if (world > 1) await page.reload();
+      // Its first ticks may move nothing yet: counted from its 30th picture.
+      const start = await waitFor('30 pictures', 30, async () => {
+        const { count } = await pictureChanges(page).catch(() => ({ count: 0 }));
+        return count >= 30 && count - 1;
+      }, 100);
+      let seen = start, seenAt = Date.now(), still = false;
+      await waitFor(`${MIN_TICKS} ticks`, 60, async () => {
+        const { count } = await pictureChanges(page);
+        if (count > seen) { seen = count; seenAt = Date.now(); }
+        still = Date.now() - seenAt > 2000;
+        return still || count - 1 - start >= MIN_TICKS;
+      }, 200);
+      if (still) { console.log(`gravwing: no new picture for 2 s (world ${world}), dealt again`); continue; }
+      const { times } = await pictureChanges(page, start);
+      runs.push(times.map((t, i) => [i, t]));
+      ticks = times.length - 1;
+      const gaps = times.slice(1).map((t, i) => t - times[i]);
+      console.log(`gravwing: ${ticks} pictures in ${((times[ticks] - times[0]) / 1000).toFixed(3)} s, ` +
+        `${gaps.filter(g => g > 1.5 * PERIOD).length} gaps longer than 1.5 ticks (the longest ` +
+        `${Math.max(...gaps).toFixed(0)} ms)`);
+    }
+  } else {
+    const FLIGHT_GAP_MS = 200, BUNCH_MS = PERIOD / 3;
+    await page.focus('#screen');
+    let read = 0;
+    for (let flight = 0; ticks < MIN_TICKS; flight++) {
+      assert(flight < 24, `only ${ticks} ticks in ${flight} flights`);
+      await nextFlight(page);
+      // The changes since the last flight began, split where the outcome's
+      // pause left a gap: the flight that ended, then the one just begun.
+      const { count, times } = await pictureChanges(page, read);
+      const parts = [[]];
+      for (let i = 0; i < times.length; i++) {
+        if (i > 0 && times[i] - times[i - 1] > FLIGHT_GAP_MS) parts.push([]);
+        parts[parts.length - 1].push(times[i]);
+      }
+      read = count - parts[parts.length - 1].length;
+      if (parts.length < 2) continue;
+      // Its first picture is its start, before any tick; then bunches.
+      const flightTimes = parts[parts.length - 2].slice(1);
+      const run = [];
+      for (let i = 0; i < flightTimes.length; i++) {
+        const t = flightTimes[i];
+        if (i > 0 && t - flightTimes[i - 1] < BUNCH_MS) continue;
+        run.push([run.length ? run[run.length - 1][0] + Math.round((t - run[run.length - 1][1]) / PERIOD) : 0, t]);
+      }
+      const last = run.length ? run[run.length - 1][0] : 0;
+      // A free fall meets the ground on its 43rd tick: a flight of another
+      // length was not one.
+      if (last < 39 || last > 41) { console.log(`flight ${flight}: ${last} ticks, left out`); continue; }
+      runs.push(run);
+      ticks += last;
+    }
+    console.log(`softland: ${runs.length} flights, ${ticks} ticks`);
+  }
+  const period = tickPeriod(runs), rate = 1000 / period, expected = 1000 / PERIOD;
+  console.log(`${game}: ${rate.toFixed(3)} ticks a second (expected ${expected.toFixed(3)})`);
+  assert(ticks >= MIN_TICKS, `only ${ticks} ticks`);
+  assert(Math.abs(rate - expected) <= expected * 0.01, `${rate.toFixed(3)} ticks a second`);
+  assert(problems.length === 0, 'console: ' + problems.join('; '));
+}
 
 const checks = {
   // The first picture, its time from opening the page, the console clean.
@@ -210,6 +418,94 @@ const checks = {
       return p && Math.hypot(p[0] - target[0], p[1] - target[1]) < d0 - 100;
     }, 300);
     assert(problems.length === 0, 'console: ' + problems.join('; '));
+  },
+
+  // gravwing: the key (THRUST_KEYS; the check is named after it, e.g.
+  // thrust_KeyW) pushes the ship its way, on a canvas shown scaled. The
+  // view follows the ship, so the ship's path is read from the world
+  // moving under it (the edges and wells), against the game's own ticks
+  // (its pictures, counted by the graphics driver), which a busy machine
+  // delays. The wells pull the ship all the time, mostly the way W, A, Up
+  // and Left push: its path without the key (a steady pull: a parabola,
+  // fitted over its first 15 ticks or more) is carried on, and once the
+  // key has been held 30 ticks the ship must have run ahead of it, the
+  // key's way, by at least 40 % of what the thrust alone adds (0.2 units a
+  // tick each tick), and further than it strays across. A world that
+  // swallows the ship, or that shows nothing to read the path from, is
+  // dealt again.
+  async thrust(b, url, server, code) {
+    const [axis, sign] = THRUST_KEYS[code];
+    const across = axis === 'x' ? 'y' : 'x';
+    const BEFORE = 15, HELD = 30, WORLDS = 12;
+    for (let world = 1; ; world++) {
+      assert(world <= WORLDS, `${code}: no world of ${WORLDS} kept the ship and its path in view`);
+      const { page, problems } = await openGame(b, url, game, 1700, 1400);
+      const s = await scale(page);
+      assert(Math.abs(s - 1) > 0.2, `the canvas is not scaled (${s})`);
+      await page.focus('#screen');
+      assert(await page.evaluate(() => document.activeElement === document.getElementById('screen')),
+        'the canvas has no focus');
+      // The pointer's red ring starts at the centre, over the ship: moved
+      // to a corner, so that red at the centre is the ship.
+      await moveTo(page, 760, 560);
+      await waitFor('the ring to leave the ship', 5, async () => {
+        const box = [730, 530, 790, 590];
+        const c = centre(await grab(page, box), RED, box);
+        return c && Math.abs(c[0] - 760) <= 2 && Math.abs(c[1] - 560) <= 2;
+      }, 50);
+      // The path: the ship's place from its first look on, in units, by
+      // the tick.
+      const path = [];
+      let last = await gravwingView(page), pos = [0, 0], n0 = last.ticks, lost = null, pressedAt = null;
+      path.push([0, 0, 0]);
+      // However busy the machine, 45 ticks come well within this.
+      const deadline = Date.now() + 30000;
+      const look = async () => {
+        assert(Date.now() < deadline, `the game ran only ${last.ticks - n0} ticks in 30 s`);
+        const v = await gravwingView(page);
+        if (!v.ship) { lost = 'the ship was lost in a well'; return; }
+        const d = worldShift(last, v);
+        if (!d) { lost = 'nothing seen in two looks running'; return; }
+        pos = [pos[0] - d[0], pos[1] - d[1]];
+        path.push([v.ticks - n0, pos[0], pos[1]]);
+        last = v;
+      };
+      if (!last.ship) lost = 'the ship was lost in a well';
+      while (!lost && (last.ticks - n0 < BEFORE || path.length < 6)) await look();
+      if (!lost) {
+        // Held from the tick after the library's input thread read it: on a
+        // busy machine that may be many ticks after the press.
+        await page.keyboard.down(code);
+        await waitFor('the library to read the key', 10, () => page.evaluate(() => AllegroWeb.pending() === 0), 5);
+        pressedAt = await page.evaluate(() => AllegroWeb.changes().count) - n0;
+        while (!lost && last.ticks - n0 < pressedAt + HELD) await look();
+        await page.keyboard.up(code);
+      }
+      assert(problems.length === 0, 'console: ' + problems.join('; '));
+      await page.close();
+      if (lost) {
+        console.log(`${code}: ${lost} (world ${world}), dealt again`);
+        // The world is drawn from the clock's second: the next one differs.
+        await sleep(1100);
+        continue;
+      }
+      const before = path.filter(p => p[0] <= pressedAt);
+      const [end] = path.slice(-1);
+      const ahead = {};
+      for (const [i, name] of [[1, 'x'], [2, 'y']]) {
+        // In tens of ticks, so that the sums stay small.
+        const c = fit(before.map(p => [p[0] / 10, p[i]]), 3), te = end[0] / 10;
+        ahead[name] = end[i] - (c[0] + c[1] * te + c[2] * te ** 2);
+      }
+      const ticks = end[0] - pressedAt;
+      const thrust = THRUST * ticks * ticks / 2;
+      console.log(`${code}: ${path.length} looks; after ${ticks.toFixed(1)} ticks with the key the ship ran ` +
+        `${ahead.x.toFixed(0)}, ${ahead.y.toFixed(0)} units from its path without it (thrust alone: ` +
+        `${(sign * thrust).toFixed(0)} along ${axis})`);
+      assert(sign * ahead[axis] >= 0.4 * thrust, `${code} did not push the ship ${sign < 0 ? 'back' : 'on'} along ${axis}`);
+      assert(Math.abs(ahead[across]) < sign * ahead[axis], `${code} pushed the ship across more than along ${axis}`);
+      return;
+    }
   },
 
   // softland: a flight without a key falls; one started with the engine
@@ -407,8 +703,11 @@ const checks = {
   // after its first frame when nothing is hit (100 steps a second);
   // orbitchase's 901 ticks make 30.0 s from its first frame to its last
   // (30 a second), which it then holds 4 s. Timed on the game's own thread
-  // (its frames reaching the screen, its end), within 1 %.
+  // (its frames reaching the screen, its end), within 1 %. gravwing and
+  // softland have no end of their own: their ticks are counted from the
+  // pictures they draw (pacing_ticks).
   async pacing(b, url) {
+    if (game === 'gravwing' || game === 'softland') return pacingTicks(b, url);
     const { page, problems } = await openGame(b, url, game);
     const expected = { planetshot: 30.0, orbitchase: 30.0 }[game];
     await waitFor('the game\'s own end', expected + 20, () => page.evaluate(() => AllegroWeb.stats.ended), 200);
@@ -434,10 +733,11 @@ const server = await serve(site);
 const b = await launch(browserName);
 let status = 0;
 try {
-  await checks[check](b.browser, server.url, server);
-  console.log(`ok: ${game} ${check} (${browserName})`);
+  assert(checks[check], `no check ${check}`);
+  await checks[check](b.browser, server.url, server, checkArg);
+  console.log(`ok: ${game} ${checkName} (${browserName})`);
 } catch (e) {
-  console.error(`FAILED: ${game} ${check} (${browserName}): ${e.message}`);
+  console.error(`FAILED: ${game} ${checkName} (${browserName}): ${e.message}`);
   status = 1;
 } finally {
   await b.close();

@@ -20,6 +20,9 @@ var AllegroWeb = (function () {
   const buttonsDown = new Set();
   let lut16 = null;
   let lastSum = -1;
+  // The graphics driver's record of the copies that changed the screen's
+  // picture (times on the game's thread): how many, and the last `kept`.
+  let changeTimes = null, changeCount = null;
   // What the tests and the page read: when the first picture and the last
   // change of it were shown (performance.now()), and how many were shown.
   // endedAt: when the game closed its screen. game: the times (ms, on the
@@ -165,7 +168,9 @@ var AllegroWeb = (function () {
       requestAnimationFrame(frame);
     },
     // From the graphics driver: the screen's memory and shape.
-    screen(buffer, address, w, h, bits, pitch) {
+    screen(buffer, address, w, h, bits, pitch, times, kept, count) {
+      changeTimes = new Float64Array(buffer, times, kept);
+      changeCount = new Int32Array(buffer, count, 1);
       width = w; height = h; depth = bits;
       canvas.width = w; canvas.height = h;
       image = context.createImageData(w, h);
@@ -180,6 +185,17 @@ var AllegroWeb = (function () {
       if (stats.endedAt < 0) stats.endedAt = performance.now();
       if (source) copy();
       source = null;
+    },
+    // The changes of the screen's picture so far: how many, and the times
+    // (ms, on the game's thread) of those with an index from `from` on, as
+    // far back as the driver keeps them.
+    changes(from = 0) {
+      if (!changeCount) return { count: 0, from: 0, times: [] };
+      const count = Atomics.load(changeCount, 0), kept = changeTimes.length;
+      const first = Math.max(from, count - kept + 1, 0);
+      const times = [];
+      for (let i = first; i < count; i++) times.push(changeTimes[i % kept]);
+      return { count, from: first, times };
     },
     // Events not yet read by the library's input thread.
     pending() {

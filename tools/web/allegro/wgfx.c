@@ -6,10 +6,12 @@
  */
 #include <emscripten.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "aintweb.h"
 
 static void *screen_memory;
+static BITMAP *screen_bitmap;
 
 /* When the game's frames reached the screen, on the game's own thread (its
  * clock, which a busy page does not delay): the first, the last, and how
@@ -19,10 +21,38 @@ static int frames;
 static void (*memory_blit)(BITMAP *source, BITMAP *dest, int source_x, int source_y,
                            int dest_x, int dest_y, int width, int height);
 
+/* When a copy to the screen changed its picture, on the game's thread: the
+ * times of the last CHANGES_KEPT such copies and how many there were. A game
+ * draws a new picture for each of its ticks and copies the same one again
+ * in between, so these count its ticks from outside (the pacing tests).
+ * The page reads them while the game runs (AllegroWeb.changes()). */
+#define CHANGES_KEPT 4096
+static double change_times[CHANGES_KEPT];
+static int changes;
+
+static int picture_changes(BITMAP *source, BITMAP *dest, int source_x, int source_y,
+                           int dest_x, int dest_y, int width, int height)
+{
+   int bytes = width * BYTES_PER_PIXEL(bitmap_color_depth(dest));
+   int y;
+   for (y = 0; y < height; y++) {
+      if (memcmp(source->line[source_y + y] + source_x * BYTES_PER_PIXEL(bitmap_color_depth(source)),
+                 dest->line[dest_y + y] + dest_x * BYTES_PER_PIXEL(bitmap_color_depth(dest)), bytes))
+         return TRUE;
+   }
+   return FALSE;
+}
+
 static void web_blit_from_memory(BITMAP *source, BITMAP *dest, int source_x, int source_y,
                                  int dest_x, int dest_y, int width, int height)
 {
+   int changed = dest == screen_bitmap && bitmap_color_depth(source) == bitmap_color_depth(dest) &&
+                 picture_changes(source, dest, source_x, source_y, dest_x, dest_y, width, height);
    memory_blit(source, dest, source_x, source_y, dest_x, dest_y, width, height);
+   if (changed) {
+      change_times[changes % CHANGES_KEPT] = emscripten_get_now();
+      __atomic_store_n(&changes, changes + 1, __ATOMIC_RELEASE);
+   }
    last_frame = emscripten_get_now();
    if (first_frame < 0)
       first_frame = last_frame;
@@ -68,6 +98,8 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
       ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
       return NULL;
    }
+   screen_bitmap = b;
+   changes = 0;
    memory_blit = b->vtable->blit_from_memory;
    b->vtable->blit_from_memory = web_blit_from_memory;
    first_frame = last_frame = -1;
@@ -75,8 +107,8 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    gfx_web.w = w;
    gfx_web.h = h;
    gfx_web.vid_mem = (long)pitch * h;
-   MAIN_THREAD_EM_ASM({ AllegroWeb.screen(HEAPU8.buffer, $0, $1, $2, $3, $4); },
-                      screen_memory, w, h, color_depth, pitch);
+   MAIN_THREAD_EM_ASM({ AllegroWeb.screen(HEAPU8.buffer, $0, $1, $2, $3, $4, $5, $6, $7); },
+                      screen_memory, w, h, color_depth, pitch, change_times, CHANGES_KEPT, &changes);
    return b;
 }
 
@@ -88,6 +120,7 @@ static void web_gfx_exit(BITMAP *b)
                       first_frame, last_frame, emscripten_get_now(), frames);
    free(screen_memory);
    screen_memory = NULL;
+   screen_bitmap = NULL;
 }
 
 static int web_set_mouse_sprite(BITMAP *sprite, int xfocus, int yfocus)
