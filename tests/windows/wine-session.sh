@@ -79,7 +79,9 @@ start_xvfb() {
     wait "$xvfb" 2>/dev/null || true
   fi
   rm -f "$WORK/display"
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  # -noreset: with its last client gone (the check below) Xvfb would reset,
+  # and a client that connects meanwhile, the window manager, is refused.
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
   xvfb=$!
   if ! wait_until "$XVFB_LIMIT" eval '[ -s "$WORK/display" ] || ! kill -0 "$xvfb" 2>/dev/null' ||
     [ ! -s "$WORK/display" ]; then
