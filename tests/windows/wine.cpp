@@ -5,11 +5,12 @@
 
 namespace {
 
-// Wine's own settings for every run: the test prefix, and no offer to
-// install the .NET and HTML engines, which the games do not use.
+// Wine's own settings for every run: the test prefix, no offer to install
+// the .NET and HTML engines, which the games do not use, and no menu
+// builder, which would write into this machine's menus.
 std::vector<std::string> environment(const std::string &debug) {
     return {"/usr/bin/env", "WINEPREFIX=" WINE_PREFIX, "WINEDEBUG=" + debug,
-            "WINEDLLOVERRIDES=mscoree,mshtml="};
+            "WINEDLLOVERRIDES=mscoree,mshtml=,winemenubuilder.exe=d"};
 }
 
 void run(std::vector<std::string> argv) {
