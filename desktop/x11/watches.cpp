@@ -167,12 +167,12 @@ void *watchWindowSize(void *) {
 //----------------------------------------------------------------------------
 
 pthread_t windowWatch, sizeWatch;
+bool windowWatchRuns = false, sizeWatchRuns = false;
 
 void closePipeEnd(int &end) {
     if (end >= 0) close(end);
     end = -1;
 }
-bool windowWatchRuns = false, sizeWatchRuns = false;
 
 // First in the library's shut-down, before it closes its display under the
 // window watch.

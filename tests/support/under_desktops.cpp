@@ -282,6 +282,8 @@ void expectTheWindowKeepsTheGameSizeFromTheStart(WindowManager::Kind kind,
         // xfwm4 does open the window fullscreen; the game then takes it back.
         EXPECT_FALSE(stateAfterMap) << "the manager never made the window fullscreen";
         EXPECT_GT(drawnPixels(x.grab(0, 0, game.w, game.h)), MIN_DRAWN);
+        // A window taken back from fullscreen may be left without the focus.
+        ASSERT_TRUE(wm->activate(id)) << "the game's window never took the focus";
         EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, END_TIMEOUT), 0) << x.stderrText();
         return;
     }
