@@ -70,8 +70,9 @@ async function gravwingView(page) {
     const c = document.getElementById('screen');
     const W = c.width, H = c.height;
     const d = new Uint32Array(c.getContext('2d').getImageData(0, 0, W, H).data.buffer);
-    // The game's ticks so far: each draws a new picture.
-    const ticks = AllegroWeb.changes().count;
+    // The tick of the picture shown: each draws a new picture. A picture
+    // read while the game wrote it may be torn.
+    const { changes: ticks, whole } = AllegroWeb.stats.picture;
     // RGBA bytes read as one little-endian number: 0xAABBGGRR.
     const WHITE = 0xffffffff, YELLOW = 0xff00ffff, RED = 0xff0000ff;
     const cols = [], rows = [];
@@ -104,7 +105,7 @@ async function gravwingView(page) {
       // Cut by the screen's border: its box does not move with the view.
       if (x0 > 0 && y0 > 0 && x1 < W - 1 && y1 < H - 1 && n >= 12) blobs.push([x0, y0, x1, y1]);
     }
-    return { ticks, cols, rows, blobs, ship: ship >= 10 };
+    return { ticks, whole, cols, rows, blobs, ship: ship >= 10 };
   });
 }
 // How far the world moved on screen from view a to view b ([dx, dy], the
@@ -138,6 +139,28 @@ function worldShift(a, b, reach = 150) {
 const THRUST_KEYS = { KeyW: ['y', -1], ArrowUp: ['y', -1], KeyS: ['y', 1], ArrowDown: ['y', 1],
                       KeyA: ['x', -1], ArrowLeft: ['x', -1], KeyD: ['x', 1], ArrowRight: ['x', 1] };
 const THRUST = 0.2;  // units a tick, each tick the key is held
+// What the path before the key cannot foresee: a bounce off the arena's
+// edge, or a well near enough that its pull changes fast. A look with an
+// edge this close to the ship (the screen's centre), or looks between
+// which the visible wells' pull differs by this much, make a world that is
+// dealt again. Units: pixels; units a tick each tick (a quarter of the
+// thrust, which over the 30 ticks held would stray 90 units).
+const WALL_MARGIN = 80, PULL_SWING = THRUST / 4;
+// A well's mass per pixel of its drawn radius, and the ship's mass.
+const WELL_MASS_PER_PIXEL = 10, SHIP_MASS = 1;
+// The pull on the ship at the screen's centre of the wells wholly on
+// screen, and the distance to the nearest edge of the arena.
+function surroundings(v, W = 800, H = 600) {
+  let ax = 0, ay = 0;
+  for (const [x0, y0, x1, y1] of v.blobs) {
+    const dx = (x0 + x1) / 2 - W / 2, dy = (y0 + y1) / 2 - H / 2, d2 = dx * dx + dy * dy;
+    if (d2 === 0) continue;
+    const f = SHIP_MASS * WELL_MASS_PER_PIXEL * (x1 - x0) / 2 / d2, d = Math.sqrt(d2);
+    ax += f * dx / d; ay += f * dy / d;
+  }
+  const wall = Math.min(Infinity, ...v.cols.map(x => Math.abs(x - W / 2)), ...v.rows.map(y => Math.abs(y - H / 2)));
+  return { pull: [ax, ay], wall };
+}
 // Least squares: the coefficients c of sum c[k] t^k, k < terms, through the
 // points [t, v].
 function fit(points, terms) {
@@ -158,6 +181,25 @@ function fit(points, terms) {
     }
   }
   return A.map((row, i) => row[terms] / row[i]);
+}
+
+const mean = values => values.reduce((s, v) => s + v, 0) / values.length;
+// The integral from t1 to t2 of the line through the points [t, v] (sorted
+// by t), carried flat beyond the first and the last.
+function integral(points, t1, t2) {
+  const at = t => {
+    if (t <= points[0][0]) return points[0][1];
+    for (let i = 1; i < points.length; i++)
+      if (t <= points[i][0]) {
+        const [ta, va] = points[i - 1], [tb, vb] = points[i];
+        return tb === ta ? vb : va + (vb - va) * (t - ta) / (tb - ta);
+      }
+    return points[points.length - 1][1];
+  };
+  const ts = [t1, ...points.map(p => p[0]).filter(t => t > t1 && t < t2), t2];
+  let sum = 0;
+  for (let i = 1; i < ts.length; i++) sum += (at(ts[i - 1]) + at(ts[i])) / 2 * (ts[i] - ts[i - 1]);
+  return sum;
 }
 
 // softland's lander: its white pixels between the walls, above the ground;
@@ -323,6 +365,47 @@ const checks = {
     assert(problems.length === 0, 'console: ' + problems.join('; '));
   },
 
+  // planetshot's clock is printed on the screen after each frame's copy:
+  // every picture the page shows carries it. Read on the page at each of
+  // its frames, just after the game's picture was put on the canvas, while
+  // the pointer circles the gun so that every step draws a new picture.
+  async clock(b, url) {
+    const { page, problems } = await openGame(b, url, game);
+    const [x0, y0, x1, y1] = FIRST_FRAME.planetshot[0][1];
+    const PICTURES = 300, SECONDS = 30, CIRCLE = 150, TURN_STEPS = 24;
+    const seen = page.evaluate((x0, y0, w, h, pictures, seconds) => new Promise(resolve => {
+      const context = document.getElementById('screen').getContext('2d');
+      let shown = 0, without = 0, last = AllegroWeb.stats.frames;
+      const end = performance.now() + seconds * 1000;
+      const look = () => {
+        if (AllegroWeb.stats.frames !== last) {
+          last = AllegroWeb.stats.frames;
+          const d = context.getImageData(x0, y0, w, h).data;
+          let clock = false;
+          for (let i = 0; i < d.length && !clock; i += 4)
+            clock = d[i] === 0 && d[i + 1] === 200 && d[i + 2] === 0;
+          shown++;
+          if (!clock) without++;
+        }
+        if (shown >= pictures || performance.now() > end) resolve({ shown, without });
+        else requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    }), x0, y0, x1 - x0 + 1, y1 - y0 + 1, PICTURES, SECONDS);
+    let done = false;
+    seen.finally(() => { done = true; });
+    for (let i = 0; !done; i++) {
+      const a = 2 * Math.PI * i / TURN_STEPS;
+      await moveTo(page, 400 + CIRCLE * Math.cos(a), 300 + CIRCLE * Math.sin(a));
+      await sleep(20);
+    }
+    const { shown, without } = await seen;
+    console.log(`${shown} pictures, ${without} of them without the clock`);
+    assert(shown >= PICTURES, `only ${shown} pictures in ${SECONDS} s`);
+    assert(without === 0, `${without} of ${shown} pictures without the clock`);
+    assert(problems.length === 0, 'console: ' + problems.join('; '));
+  },
+
   // gravwing's pointer ring follows the pointer, in the game's pixels, on a
   // canvas shown larger and smaller than the screen.
   async pointer_scaled(b, url) {
@@ -426,17 +509,21 @@ const checks = {
   // moving under it (the edges and wells), against the game's own ticks
   // (its pictures, counted by the graphics driver), which a busy machine
   // delays. The wells pull the ship all the time, mostly the way W, A, Up
-  // and Left push: its path without the key (a steady pull: a parabola,
-  // fitted over its first 15 ticks or more) is carried on, and once the
-  // key has been held 30 ticks the ship must have run ahead of it, the
-  // key's way, by at least 40 % of what the thrust alone adds (0.2 units a
-  // tick each tick), and further than it strays across. A world that
-  // swallows the ship, or that shows nothing to read the path from, is
+  // and Left push. The ship's velocity is read twice: before the key (over
+  // 15 ticks or more) and late in its hold of 30 ticks. Besides what the
+  // pull of the wells in view made of it on the way, the key must have
+  // changed it its way by at least half of what the thrust alone gives
+  // (0.2 units a tick each tick), and by more than across. A world that
+  // swallows the ship, that shows nothing to read the path from, or where
+  // the ship comes close to an edge (a bounce) or to a well (a pull that
+  // changes faster than the looks follow): WALL_MARGIN, PULL_SWING, is
   // dealt again.
   async thrust(b, url, server, code) {
     const [axis, sign] = THRUST_KEYS[code];
     const across = axis === 'x' ? 'y' : 'x';
-    const BEFORE = 15, HELD = 30, WORLDS = 12;
+    // Ticks: looked at before the key; held; from the press to the first
+    // look that counts as late in the hold. LATE_LOOKS: at least as many.
+    const BEFORE = 15, HELD = 30, SETTLE = 10, LATE_LOOKS = 4, WORLDS = 30;
     for (let world = 1; ; world++) {
       assert(world <= WORLDS, `${code}: no world of ${WORLDS} kept the ship and its path in view`);
       const { page, problems } = await openGame(b, url, game, 1700, 1400);
@@ -455,19 +542,23 @@ const checks = {
       }, 50);
       // The path: the ship's place from its first look on, in units, by
       // the tick.
-      const path = [];
-      let last = await gravwingView(page), pos = [0, 0], n0 = last.ticks, lost = null, pressedAt = null;
+      const path = [], around = [];
+      let last = await waitFor('a whole picture', 10, async () => { const v = await gravwingView(page); return v.whole && v; }, 20);
+      let pos = [0, 0], n0 = last.ticks, lost = null, pressedAt = null;
       path.push([0, 0, 0]);
+      around.push(surroundings(last));
       // However busy the machine, 45 ticks come well within this.
       const deadline = Date.now() + 30000;
       const look = async () => {
         assert(Date.now() < deadline, `the game ran only ${last.ticks - n0} ticks in 30 s`);
         const v = await gravwingView(page);
-        if (!v.ship) { lost = 'the ship was lost in a well'; return; }
+        if (!v.whole || v.ticks === last.ticks) return;
+        if (!v.ship) { lost = `the ship was lost in a well at tick ${v.ticks - n0} (look ${path.length})`; return; }
         const d = worldShift(last, v);
         if (!d) { lost = 'nothing seen in two looks running'; return; }
         pos = [pos[0] - d[0], pos[1] - d[1]];
         path.push([v.ticks - n0, pos[0], pos[1]]);
+        around.push(surroundings(v));
         last = v;
       };
       if (!last.ship) lost = 'the ship was lost in a well';
@@ -478,8 +569,23 @@ const checks = {
         await page.keyboard.down(code);
         await waitFor('the library to read the key', 10, () => page.evaluate(() => AllegroWeb.pending() === 0), 5);
         pressedAt = await page.evaluate(() => AllegroWeb.changes().count) - n0;
-        while (!lost && last.ticks - n0 < pressedAt + HELD) await look();
+        while (!lost && (last.ticks - n0 < pressedAt + HELD ||
+                         path.filter(p => p[0] >= pressedAt + SETTLE).length < LATE_LOOKS)) await look();
         await page.keyboard.up(code);
+      }
+      if (!lost) {
+        // Between two looks the ship may have come closer to an edge by as
+        // much as it moved.
+        let wall = Infinity;
+        for (let i = 1; i < path.length; i++) {
+          const moved = Math.hypot(path[i][1] - path[i - 1][1], path[i][2] - path[i - 1][2]);
+          wall = Math.min(wall, around[i - 1].wall - moved, around[i].wall - moved);
+        }
+        let swing = 0;
+        for (const a of around) for (const b of around)
+          swing = Math.max(swing, Math.hypot(a.pull[0] - b.pull[0], a.pull[1] - b.pull[1]));
+        if (wall < WALL_MARGIN) lost = `an edge may have come within ${wall.toFixed(0)} pixels of the ship`;
+        else if (swing > PULL_SWING) lost = `the wells' pull changed by ${swing.toFixed(3)} on the way`;
       }
       assert(problems.length === 0, 'console: ' + problems.join('; '));
       await page.close();
@@ -489,21 +595,28 @@ const checks = {
         await sleep(1100);
         continue;
       }
-      const before = path.filter(p => p[0] <= pressedAt);
-      const [end] = path.slice(-1);
-      const ahead = {};
+      // The ship's velocity before the key and late in its hold, each the
+      // slope of a line through the looks (the velocity at their mean
+      // tick), and the change the wells in view made between those ticks.
+      const before = path.filter(p => p[0] <= pressedAt), after = path.filter(p => p[0] >= pressedAt + SETTLE);
+      const t1 = mean(before.map(p => p[0])), t2 = mean(after.map(p => p[0]));
+      const pulls = path.map((p, i) => [p[0], ...around[i].pull]);
+      const pushed = {};
       for (const [i, name] of [[1, 'x'], [2, 'y']]) {
         // In tens of ticks, so that the sums stay small.
-        const c = fit(before.map(p => [p[0] / 10, p[i]]), 3), te = end[0] / 10;
-        ahead[name] = end[i] - (c[0] + c[1] * te + c[2] * te ** 2);
+        const v1 = fit(before.map(p => [p[0] / 10, p[i]]), 2)[1] / 10;
+        const v2 = fit(after.map(p => [p[0] / 10, p[i]]), 2)[1] / 10;
+        pushed[name] = v2 - v1 - integral(pulls.map(p => [p[0], p[i]]), t1, t2);
       }
-      const ticks = end[0] - pressedAt;
-      const thrust = THRUST * ticks * ticks / 2;
-      console.log(`${code}: ${path.length} looks; after ${ticks.toFixed(1)} ticks with the key the ship ran ` +
-        `${ahead.x.toFixed(0)}, ${ahead.y.toFixed(0)} units from its path without it (thrust alone: ` +
-        `${(sign * thrust).toFixed(0)} along ${axis})`);
-      assert(sign * ahead[axis] >= 0.4 * thrust, `${code} did not push the ship ${sign < 0 ? 'back' : 'on'} along ${axis}`);
-      assert(Math.abs(ahead[across]) < sign * ahead[axis], `${code} pushed the ship across more than along ${axis}`);
+      const thrust = THRUST * (t2 - pressedAt);
+      console.log(`${code}: ${path.length} looks (${before.length} before the key, ${after.length} late in its hold); ` +
+        `the key changed the ship's velocity by ${pushed.x.toFixed(2)}, ${pushed.y.toFixed(2)} units a tick ` +
+        `beyond the wells' pull (thrust alone: ${(sign * thrust).toFixed(2)} along ${axis})`);
+      if (!(sign * pushed[axis] >= 0.5 * thrust) || !(Math.abs(pushed[across]) < sign * pushed[axis]))
+        console.log(`${code}: pressed at tick ${pressedAt}; looks [tick, x, y, pull x, pull y, nearest edge]: ` +
+          path.map((p, i) => [...p, ...around[i].pull.map(v => v.toFixed(3)), around[i].wall].join(' ')).join('; '));
+      assert(sign * pushed[axis] >= 0.5 * thrust, `${code} did not push the ship ${sign < 0 ? 'back' : 'on'} along ${axis}`);
+      assert(Math.abs(pushed[across]) < sign * pushed[axis], `${code} pushed the ship across more than along ${axis}`);
       return;
     }
   },

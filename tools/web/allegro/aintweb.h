@@ -24,5 +24,7 @@ extern TIMER_DRIVER timer_web;
 int _web_input_start(void);
 void _web_input_stop(void);
 void _web_rest(unsigned int ms, void (*callback)(void));
+/* The program rests: the screen holds a whole frame. */
+void _web_screen_rests(void);
 
 #endif

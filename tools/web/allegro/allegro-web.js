@@ -1,5 +1,7 @@
 // The game library's web layer on the page's own thread: the game's screen
-// copied to a canvas once per browser frame, and the browser's key and
+// copied to a canvas once per browser frame (as the game last rested
+// between frames, whole, or the screen itself for a game that does not
+// rest between them), and the browser's key and
 // pointer events put in the queue the library's input thread reads
 // (winput.c). The page calls AllegroWeb.attach(canvas) before the game
 // starts; the rest is called by the library's drivers.
@@ -11,9 +13,21 @@ var AllegroWeb = (function () {
   // The browser's buttons (0 left, 1 middle, 2 right) as the library's.
   const BUTTONS = { 0: 0, 2: 1, 1: 2 };
   const OPAQUE = 0xff000000;
+  // The graphics driver's counts (wgfx.c): copies to the screen so far, and
+  // how many there were when the game last rested; writes of the screen and
+  // of the shown picture (odd while one lasts); the shown picture's changes.
+  const PRESENT_COPIES = 0, PRESENT_COPIES_AT_REST = 1, PRESENT_SCREEN_WRITES = 2;
+  const PRESENT_SHOWN_WRITES = 3, PRESENT_SHOWN_CHANGES = 4, PRESENT_INTS = 5;
+  // Reads of a picture that the game wrote meanwhile, at most, before one
+  // torn picture is shown all the same.
+  const READS = 3;
+  // A game that copied to the screen this often since its last rest, or
+  // once this long ago, does not rest between frames.
+  const UNRESTED_COPIES = 2, UNRESTED_MS = 1000;
 
   let canvas = null, context = null, image = null, pixels = null;
-  let source = null, depth = 0, width = 0, height = 0;
+  let source = null, shown = null, present = null, depth = 0, width = 0, height = 0;
+  let copiesSeen = -1, copiesSeenAt = 0;
   let events = null, queueBase = 0, queueSize = 0, headIndex = 0, tailIndex = 0;
   let scancodes = new Map();
   const held = new Set();
@@ -25,10 +39,14 @@ var AllegroWeb = (function () {
   let changeTimes = null, changeCount = null;
   // What the tests and the page read: when the first picture and the last
   // change of it were shown (performance.now()), and how many were shown.
+  // picture: of the picture on the canvas, the changes of the screen's
+  // picture it has (its tick, for a game that draws one picture a tick) and
+  // whether it was read whole.
   // endedAt: when the game closed its screen. game: the times (ms, on the
   // game's own thread) of its first and last frames and of its end, and how
   // many frames it drew, told when its screen closes.
-  const stats = { firstFrame: -1, lastChange: -1, frames: 0, ended: false, endedAt: -1, game: null };
+  const stats = { firstFrame: -1, lastChange: -1, frames: 0, ended: false, endedAt: -1, game: null,
+                  picture: { changes: 0, whole: true } };
 
   function push(what, a, b, c) {
     if (!events) return;
@@ -105,23 +123,56 @@ var AllegroWeb = (function () {
     if (e.deltaY) push(EVENT_WHEEL, e.deltaY < 0 ? 1 : -1, 0, 0);
   }
 
-  // One frame: the screen's pixels, at 16 or 32 bits, as the canvas's RGBA.
-  function copy() {
+  // What to show: the frame the game left as it last rested, unless it
+  // does not rest between frames.
+  function resting() {
+    const copies = Atomics.load(present, PRESENT_COPIES), now = performance.now();
+    if (copies !== copiesSeen) { copiesSeen = copies; copiesSeenAt = now; }
+    const unrested = copies - Atomics.load(present, PRESENT_COPIES_AT_REST);
+    return unrested < UNRESTED_COPIES && !(unrested > 0 && now - copiesSeenAt > UNRESTED_MS);
+  }
+
+  // One frame: the screen's picture, or the shown one, read whole.
+  function show(fromShown) {
+    const writes = fromShown ? PRESENT_SHOWN_WRITES : PRESENT_SCREEN_WRITES;
+    for (let attempt = 1; ; attempt++) {
+      const before = Atomics.load(present, writes);
+      const changes = fromShown ? Atomics.load(present, PRESENT_SHOWN_CHANGES) : Atomics.load(changeCount, 0);
+      const sum = read(fromShown ? shown : source);
+      const whole = before % 2 === 0 && Atomics.load(present, writes) === before;
+      if (whole || attempt === READS) {
+        put(sum);
+        stats.picture = { changes, whole };
+        return;
+      }
+    }
+  }
+
+  // The screen's pixels (or those of `from`), at 16 or 32 bits, as the
+  // canvas's RGBA: put on the canvas as they are.
+  function copy(from = source) { put(read(from)); }
+
+  // Reads the pixels of `from` into the canvas's image; returns their sum.
+  function read(from) {
     const n = width * height;
     let sum = 0;
     if (depth === 32) {
       for (let i = 0; i < n; i++) {
-        const p = source[i];
+        const p = from[i];
         sum = (sum + p) | 0;
         pixels[i] = OPAQUE | ((p & 0xff) << 16) | (p & 0xff00) | ((p >>> 16) & 0xff);
       }
     } else {
       for (let i = 0; i < n; i++) {
-        const p = source[i];
+        const p = from[i];
         sum = (sum + p) | 0;
         pixels[i] = lut16[p];
       }
     }
+    return sum;
+  }
+
+  function put(sum) {
     context.putImageData(image, 0, 0);
     const now = performance.now();
     if (sum !== 0 && stats.firstFrame < 0) {
@@ -136,7 +187,7 @@ var AllegroWeb = (function () {
   }
 
   function frame() {
-    if (source) copy();
+    if (source) show(resting());
     if (!stats.ended) requestAnimationFrame(frame);
   }
 
@@ -168,18 +219,27 @@ var AllegroWeb = (function () {
       requestAnimationFrame(frame);
     },
     // From the graphics driver: the screen's memory and shape.
-    screen(buffer, address, w, h, bits, pitch, times, kept, count) {
+    screen(buffer, address, w, h, bits, pitch, times, kept, count, shownAddress, presentAddress) {
       changeTimes = new Float64Array(buffer, times, kept);
       changeCount = new Int32Array(buffer, count, 1);
+      present = new Int32Array(buffer, presentAddress, PRESENT_INTS);
+      copiesSeen = -1;
       width = w; height = h; depth = bits;
       canvas.width = w; canvas.height = h;
       image = context.createImageData(w, h);
       pixels = new Uint32Array(image.data.buffer);
-      if (bits === 32) source = new Uint32Array(buffer, address, pitch / 4 * h);
-      else { source = new Uint16Array(buffer, address, pitch / 2 * h); if (!lut16) makeLut16(); }
+      if (bits === 32) {
+        source = new Uint32Array(buffer, address, pitch / 4 * h);
+        shown = new Uint32Array(buffer, shownAddress, pitch / 4 * h);
+      } else {
+        source = new Uint16Array(buffer, address, pitch / 2 * h);
+        shown = new Uint16Array(buffer, shownAddress, pitch / 2 * h);
+        if (!lut16) makeLut16();
+      }
       canvas.dispatchEvent(new Event('allegro-screen'));
     },
-    // The screen is about to go: its last picture stays on the canvas.
+    // The screen is about to go: its last picture, whole as the game ends,
+    // stays on the canvas.
     screenClosed(first, last, end, frames) {
       stats.game = { first, last, end, frames };
       if (stats.endedAt < 0) stats.endedAt = performance.now();
@@ -201,7 +261,7 @@ var AllegroWeb = (function () {
     pending() {
       return events ? (Atomics.load(events, headIndex) - Atomics.load(events, tailIndex) + queueSize) % queueSize : -1;
     },
-    pointer(shown) { canvas.style.cursor = shown ? 'default' : 'none'; },
+    pointer(visible) { canvas.style.cursor = visible ? 'default' : 'none'; },
     keys(table) {
       scancodes = new Map(table.split(';').filter(Boolean).map(s => {
         const [code, n] = s.split('=');

@@ -158,12 +158,14 @@ static void web_timer_exit(void)
    }
 }
 
-/* rest(): a real sleep, or the callback called until the time is up. */
+/* rest(): a real sleep, or the callback called until the time is up. The
+ * screen's frame is handed to the page first, within the rest's time. */
 void _web_rest(unsigned int ms, void (*callback)(void))
 {
    long long end = now_ns() + (long long)ms * 1000000LL;
+   _web_screen_rests();
    if (!callback) {
-      sleep_ns((long long)ms * 1000000LL);
+      sleep_ns(end - now_ns());
       return;
    }
    while (now_ns() < end)
