@@ -139,12 +139,12 @@ function worldShift(a, b, reach = 150) {
 const THRUST_KEYS = { KeyW: ['y', -1], ArrowUp: ['y', -1], KeyS: ['y', 1], ArrowDown: ['y', 1],
                       KeyA: ['x', -1], ArrowLeft: ['x', -1], KeyD: ['x', 1], ArrowRight: ['x', 1] };
 const THRUST = 0.2;  // units a tick, each tick the key is held
-// What the path before the key cannot foresee: a bounce off the arena's
-// edge, or a well near enough that its pull changes fast. A look with an
-// edge this close to the ship (the screen's centre), or looks between
-// which the visible wells' pull differs by this much, make a world that is
-// dealt again. Units: pixels; units a tick each tick (a quarter of the
-// thrust, which over the 30 ticks held would stray 90 units).
+// What the readings cannot account for: a bounce off the arena's edge, or
+// a well near enough that its pull changes faster than the looks follow.
+// An edge this close to the ship (the screen's centre) at a look, less
+// what the ship moved to the next one, or looks between which the pull of
+// the wells in view differs by this much, make a world that is dealt
+// again. Units: pixels; units a tick each tick (a quarter of the thrust).
 const WALL_MARGIN = 80, PULL_SWING = THRUST / 4;
 // A well's mass per pixel of its drawn radius, and the ship's mass.
 const WELL_MASS_PER_PIXEL = 10, SHIP_MASS = 1;

@@ -1,10 +1,10 @@
 // The game library's web layer on the page's own thread: the game's screen
-// copied to a canvas once per browser frame (as the game last rested
-// between frames, whole, or the screen itself for a game that does not
-// rest between them), and the browser's key and
-// pointer events put in the queue the library's input thread reads
-// (winput.c). The page calls AllegroWeb.attach(canvas) before the game
-// starts; the rest is called by the library's drivers.
+// copied to a canvas once per browser frame, whole (as the game last
+// rested between frames, or the screen itself for a game that does not
+// rest between them), and the browser's key and pointer events put in the
+// queue the library's input thread reads (winput.c). The page calls
+// AllegroWeb.attach(canvas) before the game starts; the rest is called by
+// the library's drivers.
 'use strict';
 var AllegroWeb = (function () {
   const EVENT_KEY_DOWN = 1, EVENT_KEY_UP = 2, EVENT_MOUSE_MOVE = 3;

@@ -3,9 +3,9 @@
  * once per browser frame (allegro-web.js). A program that rests between
  * frames is shown each frame whole, as it was when the program rested: one
  * that copies its frame and then draws over it (a clock, say) is never
- * shown the copy alone. The pointer is the browser's own:
- * shown as an arrow when the game asks for a hardware cursor, hidden
- * otherwise, as on a desktop.
+ * shown the copy alone. The pointer is the browser's own: shown as an
+ * arrow when the game asks for a hardware cursor, hidden otherwise, as on
+ * a desktop.
  */
 #include <emscripten.h>
 #include <stdlib.h>
@@ -25,9 +25,10 @@ static BITMAP *screen_bitmap;
  * [PRESENT_COPIES_AT_REST] how many there were at the last rest. The page
  * reads either picture while this thread may be writing it: each write is
  * counted twice, odd while it lasts ([PRESENT_SCREEN_WRITES] for copies
- * that change the screen, [PRESENT_SHOWN_WRITES] for the shown picture), and a picture
- * read between two equal even counts is whole. [PRESENT_SHOWN_CHANGES]:
- * the picture changes (below) the shown picture has. */
+ * that change the screen, [PRESENT_SHOWN_WRITES] for the shown picture),
+ * and a picture read between two equal even counts is whole.
+ * [PRESENT_SHOWN_CHANGES]: the picture changes (below) the shown picture
+ * has. */
 static void *shown_memory;
 static size_t screen_bytes;
 static int drawn;
