@@ -524,6 +524,8 @@ const checks = {
     // Ticks: looked at before the key; held; from the press to the first
     // look that counts as late in the hold. LATE_LOOKS: at least as many.
     const BEFORE = 15, HELD = 30, SETTLE = 10, LATE_LOOKS = 4, WORLDS = 30;
+    // The least share of the thrust's own change that the key must make.
+    const MIN_SHARE = 0.5;
     for (let world = 1; ; world++) {
       assert(world <= WORLDS, `${code}: no world of ${WORLDS} kept the ship and its path in view`);
       const { page, problems } = await openGame(b, url, game, 1700, 1400);
@@ -612,10 +614,10 @@ const checks = {
       console.log(`${code}: ${path.length} looks (${before.length} before the key, ${after.length} late in its hold); ` +
         `the key changed the ship's velocity by ${pushed.x.toFixed(2)}, ${pushed.y.toFixed(2)} units a tick ` +
         `beyond the wells' pull (thrust alone: ${(sign * thrust).toFixed(2)} along ${axis})`);
-      if (!(sign * pushed[axis] >= 0.5 * thrust) || !(Math.abs(pushed[across]) < sign * pushed[axis]))
+      if (!(sign * pushed[axis] >= MIN_SHARE * thrust) || !(Math.abs(pushed[across]) < sign * pushed[axis]))
         console.log(`${code}: pressed at tick ${pressedAt}; looks [tick, x, y, pull x, pull y, nearest edge]: ` +
           path.map((p, i) => [...p, ...around[i].pull.map(v => v.toFixed(3)), around[i].wall].join(' ')).join('; '));
-      assert(sign * pushed[axis] >= 0.5 * thrust, `${code} did not push the ship ${sign < 0 ? 'back' : 'on'} along ${axis}`);
+      assert(sign * pushed[axis] >= MIN_SHARE * thrust, `${code} did not push the ship ${sign < 0 ? 'back' : 'on'} along ${axis}`);
       assert(Math.abs(pushed[across]) < sign * pushed[axis], `${code} pushed the ship across more than along ${axis}`);
       return;
     }
