@@ -184,18 +184,20 @@ function fit(points, terms) {
 }
 
 const mean = values => values.reduce((s, v) => s + v, 0) / values.length;
-// The integral from t1 to t2 of the line through the points [t, v] (sorted
-// by t), carried flat beyond the first and the last.
+// The line through the points [t, v] (sorted by t) at t, carried flat
+// beyond the first and the last.
+function lineAt(points, t) {
+  if (t <= points[0][0]) return points[0][1];
+  for (let i = 1; i < points.length; i++)
+    if (t <= points[i][0]) {
+      const [ta, va] = points[i - 1], [tb, vb] = points[i];
+      return tb === ta ? vb : va + (vb - va) * (t - ta) / (tb - ta);
+    }
+  return points[points.length - 1][1];
+}
+// Its integral from t1 to t2.
 function integral(points, t1, t2) {
-  const at = t => {
-    if (t <= points[0][0]) return points[0][1];
-    for (let i = 1; i < points.length; i++)
-      if (t <= points[i][0]) {
-        const [ta, va] = points[i - 1], [tb, vb] = points[i];
-        return tb === ta ? vb : va + (vb - va) * (t - ta) / (tb - ta);
-      }
-    return points[points.length - 1][1];
-  };
+  const at = t => lineAt(points, t);
   const ts = [t1, ...points.map(p => p[0]).filter(t => t > t1 && t < t2), t2];
   let sum = 0;
   for (let i = 1; i < ts.length; i++) sum += (at(ts[i - 1]) + at(ts[i])) / 2 * (ts[i] - ts[i - 1]);
@@ -509,15 +511,16 @@ const checks = {
   // moving under it (the edges and wells), against the game's own ticks
   // (its pictures, counted by the graphics driver), which a busy machine
   // delays. The wells pull the ship all the time, mostly the way W, A, Up
-  // and Left push. The ship's velocity is read twice: before the key (over
-  // 15 ticks or more) and late in its hold of 30 ticks. Besides what the
-  // pull of the wells in view made of it on the way, the key must have
-  // changed it its way by at least half of what the thrust alone gives
-  // (0.2 units a tick each tick), and by more than across. A world that
-  // swallows the ship, that shows nothing to read the path from, or where
-  // the ship comes close to an edge (a bounce) or to a well (a pull that
-  // changes faster than the looks follow): WALL_MARGIN, PULL_SWING, is
-  // dealt again.
+  // and Left push. The ship's velocity and acceleration are read at the
+  // press (from 15 ticks or more before it), and its velocity late in the
+  // key's hold of 30 ticks. Beyond what the acceleration at the press and
+  // the change in the pull of the wells in view made of it on the way, the
+  // key must have changed it its way by at least half of what the thrust
+  // alone gives (0.2 units a tick each tick), and by more than across. A
+  // world that swallows the ship, that shows nothing to read the path
+  // from, or where the ship comes close to an edge (a bounce) or to a well
+  // (a pull that changes faster than the looks follow): WALL_MARGIN,
+  // PULL_SWING, is dealt again.
   async thrust(b, url, server, code) {
     const [axis, sign] = THRUST_KEYS[code];
     const across = axis === 'x' ? 'y' : 'x';
@@ -597,20 +600,27 @@ const checks = {
         await sleep(1100);
         continue;
       }
-      // The ship's velocity before the key and late in its hold, each the
-      // slope of a line through the looks (the velocity at their mean
-      // tick), and the change the wells in view made between those ticks.
+      // The ship's velocity and acceleration at the press (a parabola
+      // through the looks before it), and its velocity late in the hold
+      // (the slope of a line through those looks: the velocity at their
+      // mean tick). Without the key the acceleration would have gone on,
+      // changed only by the wells in view. The ship's mass grows with each
+      // shot that hits it, so the pull before the key is taken as it was
+      // seen, not reckoned from the wells.
       const before = path.filter(p => p[0] <= pressedAt), after = path.filter(p => p[0] >= pressedAt + SETTLE);
-      const t1 = mean(before.map(p => p[0])), t2 = mean(after.map(p => p[0]));
+      const t2 = mean(after.map(p => p[0])), held = t2 - pressedAt;
       const pulls = path.map((p, i) => [p[0], ...around[i].pull]);
       const pushed = {};
       for (const [i, name] of [[1, 'x'], [2, 'y']]) {
         // In tens of ticks, so that the sums stay small.
-        const v1 = fit(before.map(p => [p[0] / 10, p[i]]), 2)[1] / 10;
+        const c = fit(before.map(p => [(p[0] - pressedAt) / 10, p[i]]), 3);
+        const v1 = c[1] / 10, a1 = 2 * c[2] / 100;
         const v2 = fit(after.map(p => [p[0] / 10, p[i]]), 2)[1] / 10;
-        pushed[name] = v2 - v1 - integral(pulls.map(p => [p[0], p[i]]), t1, t2);
+        const pull = pulls.map(p => [p[0], p[i]]);
+        const pullChange = integral(pull, pressedAt, t2) - lineAt(pull, pressedAt) * held;
+        pushed[name] = v2 - v1 - a1 * held - pullChange;
       }
-      const thrust = THRUST * (t2 - pressedAt);
+      const thrust = THRUST * held;
       console.log(`${code}: ${path.length} looks (${before.length} before the key, ${after.length} late in its hold); ` +
         `the key changed the ship's velocity by ${pushed.x.toFixed(2)}, ${pushed.y.toFixed(2)} units a tick ` +
         `beyond the wells' pull (thrust alone: ${(sign * thrust).toFixed(2)} along ${axis})`);
