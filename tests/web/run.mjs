@@ -526,7 +526,7 @@ const checks = {
     const across = axis === 'x' ? 'y' : 'x';
     // Ticks: looked at before the key; held; from the press to the first
     // look that counts as late in the hold. LATE_LOOKS: at least as many.
-    const BEFORE = 15, HELD = 30, SETTLE = 10, LATE_LOOKS = 4, WORLDS = 30;
+    const BEFORE = 15, HELD = 30, SETTLE = 10, LATE_LOOKS = 4, WORLDS = 50;
     // The least share of the thrust's own change that the key must make.
     const MIN_SHARE = 0.5;
     for (let world = 1; ; world++) {
