@@ -208,11 +208,13 @@ TEST_P(WindowManagers, AKeyLetGoInAnotherWindowIsReleased) {
         startOnDesktop(x, GAME);
         if (HasFatalFailure()) return;
         const unsigned long game = x.windowId();
+        ASSERT_TRUE(x.waitForKeyFocus(KEY_FOCUS_WAIT)) << "keys do not reach the game's window";
         x.keyDown(XK_Right);
         sleepSeconds(0.3);
         ASSERT_NE(game, 0u) << "the game's window is not shown";
         if (focusMoves) {
             ASSERT_TRUE(wm.focusAnotherWindow()) << "the focus did not move to another window";
+            ASSERT_FALSE(x.keysReachWindow()) << "keys still reach the game's window";
             x.keyUp(XK_Right);
             sleepSeconds(0.2);
             ASSERT_TRUE(wm.activate(game)) << "the focus did not come back to the game";

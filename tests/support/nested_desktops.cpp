@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -37,8 +38,10 @@ const int KWIN_CLOSE_OFFSET = 18;
 const int OUTSIDE = 20;
 // How long a window must stay in one place to count as placed.
 const double STEADY_TIME = 0.5;
-// How long a window manager takes to settle after it announced itself.
-const double SETTLE_TIME = 0.5;
+// The window that shows a window manager gives new windows the focus, and
+// how long it waits for the focus before another one is tried.
+const int PROBE_SIZE = 64;
+const double PROBE_WAIT = 3;
 
 // A viewable top-level window of w x h, or 0.
 Window findTopLevel(Display *d, int w, int h, int *x, int *y) {
@@ -187,7 +190,7 @@ WindowManager::WindowManager(const XSession &x, Kind kind) : display_(x.displayN
     if (!own_) return;
     // It owns the screen's selection before it is ready: windows mapped in
     // between may be left unmanaged (openbox), so also wait for its EWMH
-    // check window and a moment more.
+    // check window, and then until it gives a new window the focus.
     const Atom selection = XInternAtom(own_, "WM_S0", False);
     const Atom check = XInternAtom(own_, "_NET_SUPPORTING_WM_CHECK", False);
     for (double end = now() + START_TIMEOUT; now() < end && !ok_; sleepSeconds(POLL_S)) {
@@ -201,7 +204,33 @@ WindowManager::WindowManager(const XSession &x, Kind kind) : display_(x.displayN
               n == 1;
         if (data) XFree(data);
     }
-    sleepSeconds(SETTLE_TIME);
+    ok_ = ok_ && focusesNewWindows();
+}
+
+bool WindowManager::focusesNewWindows() {
+    // A window already mapped when the manager takes the screen is framed
+    // but not focused (xfwm4 under load, seconds after its check window):
+    // a probe that did not take the focus gives way to another.
+    for (double end = now() + START_TIMEOUT; now() < end;) {
+        Window probe = XCreateSimpleWindow(own_, DefaultRootWindow(own_), 0, 0, PROBE_SIZE,
+                                           PROBE_SIZE, 0, 0, 0);
+        XClassHint hint = {const_cast<char *>("probe"), const_cast<char *>("Probe")};
+        XSetClassHint(own_, probe, &hint);
+        XMapWindow(own_, probe);
+        XSync(own_, False);
+        bool focused = false;
+        for (double give = std::min(end, now() + PROBE_WAIT); now() < give && !focused;
+             sleepSeconds(POLL_S)) {
+            Window focus;
+            int revert;
+            XGetInputFocus(own_, &focus, &revert);
+            focused = focus == probe;
+        }
+        XDestroyWindow(own_, probe);
+        XSync(own_, False);
+        if (focused) return true;
+    }
+    return false;
 }
 
 WindowManager::~WindowManager() {

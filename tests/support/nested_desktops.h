@@ -49,7 +49,8 @@ class WindowManager {
 public:
     enum Kind { XFWM4, OPENBOX };
     static const char *name(Kind kind);
-    // Starts it and waits until it owns the screen's WM_S0 selection.
+    // Starts it and waits until it owns the screen's WM_S0 selection and
+    // gives a newly mapped window the focus.
     WindowManager(const XSession &x, Kind kind);
     ~WindowManager();
     bool ok() const { return ok_; }
@@ -62,6 +63,7 @@ public:
     [[nodiscard]] bool activate(unsigned long window);
 
 private:
+    bool focusesNewWindows();
     PrivateDir dir_;
     Helper process_;
     std::string display_;

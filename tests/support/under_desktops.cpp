@@ -240,6 +240,7 @@ void expectTheWindowKeepsTheGameSize(WindowManager::Kind kind, const GameWindow 
         }
         ASSERT_NE(x.windowId(), 0u) << "the window is not shown";
         EXPECT_GT(drawnPixels(x.grab(0, 0, game.w, game.h)), MIN_DRAWN);
+        ASSERT_TRUE(x.waitForKeyFocus(KEY_FOCUS_WAIT)) << "keys do not reach the game's window";
         EXPECT_EQ(quitWithEsc(x, game), 0) << x.stderrText();
     }
 }

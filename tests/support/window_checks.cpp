@@ -173,6 +173,7 @@ void expectIdentity(const GameWindow &game, const std::string &iconPpm,
     EXPECT_EQ(wrongMask, 0);
     EXPECT_EQ(wrongColour, 0);
     expectDesktopIdentity(x, game, iconPpm);
+    ASSERT_TRUE(x.waitForKeyFocus(KEY_FOCUS_WAIT)) << "keys do not reach the game's window";
     EXPECT_EQ(quitWithEsc(x, game), 0) << x.stderrText();
 }
 

@@ -27,6 +27,9 @@ double askedEndWait(const XSession &x, const GameWindow &game, double timeout);
 // Holds Esc until the game ends (within askedEndWait): its status, as
 // waitExit gives it.
 int quitWithEsc(XSession &x, const GameWindow &game);
+// How long a window manager may take to give a new window the focus on a
+// busy machine.
+const double KEY_FOCUS_WAIT = 10;
 
 // What runs in a session before the game starts (a window manager, say),
 // kept until the check ends.

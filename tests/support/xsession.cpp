@@ -426,6 +426,58 @@ void XSession::placeWindow(int x, int y, int w, int h) {
     windowH_ = h;
 }
 
+namespace {
+// `inner` is `outer` or lies within it.
+bool within(Display *d, Window inner, Window outer) {
+    for (Window w = inner; w != None;) {
+        if (w == outer) return true;
+        Window root, parent, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &n)) return false;
+        if (children) XFree(children);
+        if (w == root) return false;
+        w = parent;
+    }
+    return false;
+}
+
+// The innermost window under the pointer.
+Window underPointer(Display *d) {
+    Window w = DefaultRootWindow(d);
+    for (;;) {
+        Window root, child = None;
+        int rx, ry, wx, wy;
+        unsigned mask;
+        if (!XQueryPointer(d, w, &root, &child, &rx, &ry, &wx, &wy, &mask) || child == None)
+            return w;
+        w = child;
+    }
+}
+}  // namespace
+
+bool XSession::keysReachWindow() {
+    XErrorTrap vanished;
+    const Window win = findWindow(windowW_, windowH_);
+    if (!win) return false;
+    Window focus = None;
+    int revert;
+    XGetInputFocus(display_, &focus, &revert);
+    if (focus == None) return false;
+    if (focus != PointerRoot && within(display_, focus, win)) return true;
+    // As the server delivers a key: to the window under the pointer where
+    // that lies within the focus window, else to the focus window itself.
+    const Window pointed = underPointer(display_);
+    const bool toPointed = focus == PointerRoot || within(display_, pointed, focus);
+    return toPointed && within(display_, pointed, win);
+}
+
+bool XSession::waitForKeyFocus(double timeout) {
+    for (double end = now() + timeout;; sleepSeconds(0.05)) {
+        if (keysReachWindow()) return true;
+        if (now() >= end) return false;
+    }
+}
+
 void XSession::movePointerOnScreen(int x, int y) {
     XTestFakeMotionEvent(display_, 0, x, y, 0);
     XFlush(display_);

@@ -122,6 +122,12 @@ public:
     void placeWindow(int x, int y, int w, int h);
     // Moves the pointer to (x, y) of the screen.
     void movePointerOnScreen(int x, int y);
+    // A key pressed now goes to the game's window: the input focus is in it,
+    // or the focus lets the key go to the window under the pointer and that
+    // is the game's.
+    bool keysReachWindow();
+    // Waits until keysReachWindow(): false when `timeout` s pass first.
+    bool waitForKeyFocus(double timeout);
 
 private:
     unsigned long findWindow(int w, int h);
