@@ -16,6 +16,9 @@
 #include <cstdlib>
 
 namespace {
+// How often a wait looks again.
+const double POLL_S = 0.05;
+
 int trappedXErrors = 0;
 int countXError(Display *, XErrorEvent *) {
     trappedXErrors++;
@@ -59,7 +62,7 @@ XSession::XSession(int depth) {
     double end = now() + 10;
     while (!display_ && now() < end) {
         display_ = XOpenDisplay(name_.c_str());
-        if (!display_) sleepSeconds(0.05);
+        if (!display_) sleepSeconds(POLL_S);
     }
 }
 
@@ -143,7 +146,7 @@ bool XSession::waitForWindow(int w, int h, double timeout, double settle) {
             sleepSeconds(settle);
             return true;
         }
-        sleepSeconds(0.05);
+        sleepSeconds(POLL_S);
     }
     return false;
 }
@@ -472,7 +475,7 @@ bool XSession::keysReachWindow() {
 }
 
 bool XSession::waitForKeyFocus(double timeout) {
-    for (double end = now() + timeout;; sleepSeconds(0.05)) {
+    for (double end = now() + timeout;; sleepSeconds(POLL_S)) {
         if (keysReachWindow()) return true;
         if (now() >= end) return false;
     }
