@@ -443,6 +443,17 @@ void NestedCompositor::clickInto(int px, int py) {
     x_.buttonUp(1);
 }
 
+bool NestedCompositor::waitForKeyFocus(double timeout) {
+    for (double end = now() + timeout;; sleepSeconds(POLL_S)) {
+        XErrorTrap gone;
+        Window focus = None;
+        int revert;
+        if (xwayland_ && locate()) XGetInputFocus(xwayland_, &focus, &revert);
+        if (focus != None && focus != PointerRoot && within(xwayland_, focus, game_)) return true;
+        if (now() >= end) return false;
+    }
+}
+
 void NestedCompositor::clickCloseButton() {
     const int OFFSETS[] = {WESTON_CLOSE_OFFSET, MUTTER_CLOSE_OFFSET, KWIN_CLOSE_OFFSET};
     const int offset = OFFSETS[kind_];

@@ -103,6 +103,10 @@ public:
     // (px, py) of the game's window, and clicks there: only a pointer that
     // entered the output window brings input to it.
     void clickInto(int px, int py);
+    // Waits until Xwayland's input focus is in the game's window, where
+    // the compositor gives the keys it takes: false when `timeout` s pass
+    // first.
+    bool waitForKeyFocus(double timeout);
     // Clicks the close button of the title bar the compositor draws.
     void clickCloseButton();
     // Ends the compositor with `signal`: SIGTERM as a logout does, SIGKILL

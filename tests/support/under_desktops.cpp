@@ -357,6 +357,7 @@ void expectPlayOnXwayland(NestedCompositor::Kind kind, const GameWindow &game) {
     EXPECT_GE(waitUntilShown(x, *c, game), MIN_ALIKE)
         << "the compositor's output does not show the game's picture";
     c->clickInto(game.w / 2, game.h / 2 + 60);
+    ASSERT_TRUE(c->waitForKeyFocus(KEY_FOCUS_WAIT)) << "keys do not reach the game's window";
     EXPECT_EQ(quitWithEsc(x, game), 0) << x.stderrText();
 }
 

@@ -429,9 +429,7 @@ void XSession::placeWindow(int x, int y, int w, int h) {
     windowH_ = h;
 }
 
-namespace {
-// `inner` is `outer` or lies within it.
-bool within(Display *d, Window inner, Window outer) {
+bool within(Display *d, unsigned long inner, unsigned long outer) {
     for (Window w = inner; w != None;) {
         if (w == outer) return true;
         Window root, parent, *children = nullptr;
@@ -444,6 +442,7 @@ bool within(Display *d, Window inner, Window outer) {
     return false;
 }
 
+namespace {
 // The innermost window under the pointer.
 Window underPointer(Display *d) {
     Window w = DefaultRootWindow(d);

@@ -154,6 +154,9 @@ const int FRAME_DEPTH = 3;
 unsigned long findClient(_XDisplay *d, unsigned long parent, int w, int h,
                          int depth = FRAME_DEPTH);
 
+// Window `inner` is `outer` or lies within it.
+bool within(_XDisplay *d, unsigned long inner, unsigned long outer);
+
 // Starts Xvfb with `args` on a display it picks itself: the display's name
 // (":N"), or "" when it did not start; its process id goes to *pid.
 std::string startXvfb(const std::vector<std::string> &args, int *pid);
