@@ -16,7 +16,7 @@
 # is each Windows program's .ico.
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 if(EMSCRIPTEN)
-  # The pages' icons are rendered by tools/web/.
+  # The pages' icons are rendered by packaging/web/make-site.py.
 elseif(NOT WIN32)
   find_program(PNGTOPAM pngtopam REQUIRED)
 else()
@@ -43,7 +43,7 @@ function(arcade_game game)
   target_sources(${game} PRIVATE ${usage})
   target_include_directories(${game} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
   # In a browser: GAME.js with GAME.wasm and GAME.worker.js, which the pages
-  # of tools/web/ load; nothing is installed.
+  # packaging/web/ makes load; nothing is installed.
   if(EMSCRIPTEN)
     target_link_options(${game} PRIVATE ${ARCADE_WEB_LINK_OPTIONS})
     return()
@@ -59,7 +59,7 @@ function(arcade_game game)
       COMMAND sh -c "pngtopam -quiet -alpha \"$1.png\" > \"$1.pgm\" && pngtopam -quiet \"$1.png\" | pnmquant -quiet ${WINDOW_ICON_COLOURS} > \"$1.ppm\" && ppmtoxpm -quiet -hexonly -name window_icon_xpm -alphamask \"$1.pgm\" \"$1.ppm\" > \"$1.xpm\"" sh ${icon}
       DEPENDS ${PROJECT_SOURCE_DIR}/dist/${game}.svg
       VERBATIM)
-    target_sources(${game} PRIVATE ${PROJECT_SOURCE_DIR}/desktop/x11/window_icon.c ${icon}.xpm)
+    target_sources(${game} PRIVATE ${PROJECT_SOURCE_DIR}/desktop/x11/window_icon_x11.c ${icon}.xpm)
     target_include_directories(${game} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
     arcade_window_icons(${game})
     # The window's title is the menu entry's name.
@@ -87,7 +87,7 @@ function(arcade_game game)
     return()
   endif()
   add_executable(${game}_tests tests/logic_test.cpp tests/draw_test.cpp)
-  target_link_libraries(${game}_tests PRIVATE ${game}_core test_support GTest::gtest_main)
+  target_link_libraries(${game}_tests PRIVATE ${game}_core headless_support GTest::gtest_main)
   gtest_discover_tests(${game}_tests TEST_PREFIX ${game}. DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS unit)
 
@@ -98,7 +98,7 @@ function(arcade_game game)
   set_tests_properties(${game}.command_line PROPERTIES LABELS unit)
 
   add_executable(${game}_window_tests tests/window_test.cpp)
-  target_link_libraries(${game}_window_tests PRIVATE test_support GTest::gtest_main)
+  target_link_libraries(${game}_window_tests PRIVATE x11_support GTest::gtest_main)
   target_compile_definitions(${game}_window_tests PRIVATE GAME_EXE="$<TARGET_FILE:${game}>"
                              GAME_NAME="${game}" ICON_PPM="${icon}.ppm" ICON_PGM="${icon}.pgm"
                              DESKTOP_ENTRY="${PROJECT_SOURCE_DIR}/dist/${game}.desktop")
@@ -112,12 +112,12 @@ function(arcade_game game)
                        RUN_SERIAL TRUE)
 
   add_executable(${game}_soak tests/soak_test.cpp)
-  target_link_libraries(${game}_soak PRIVATE ${game}_core test_support GTest::gtest_main)
+  target_link_libraries(${game}_soak PRIVATE ${game}_core headless_support GTest::gtest_main)
   gtest_discover_tests(${game}_soak TEST_PREFIX ${game}. DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 900 LABELS soak)
 
   add_executable(${game}_bench bench/bench.cpp)
-  target_link_libraries(${game}_bench PRIVATE ${game}_core test_support benchmark::benchmark)
+  target_link_libraries(${game}_bench PRIVATE ${game}_core headless_support benchmark::benchmark)
 
   # The Windows program under Wine, one test at a time in the one prefix.
   if(ARCADE_WINE_TESTS)

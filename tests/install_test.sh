@@ -3,7 +3,7 @@
 # each game on the PATH, a valid menu entry under Games naming the window's
 # class, its icons (the SVG and the PNGs rendered from it), its AppStream
 # metadata and its manual page in section 6.
-# Usage: install_test.sh BUILD_DIR GAMES_LIST (tools/games.txt)
+# Usage: install_test.sh BUILD_DIR GAMES_LIST (games.txt)
 set -euo pipefail
 build=$1 games=$2
 # The menu entries are checked with desktop-file-utils' own validator: a

@@ -12,7 +12,7 @@
 # Usage: package_test.sh SOURCE_DIR CMAKE_PROJECT_VERSION
 set -euo pipefail
 src=$1 version=$2
-games=$(cat "$src/tools/games.txt")
+games=$(cat "$src/games.txt")
 icon_sizes="16 32 48 64 128 256"
 appstream_prefix=invalid.arcade_games
 work=$(mktemp -d)
@@ -21,7 +21,7 @@ status=0
 fail() { echo "$*"; status=1; }
 
 # The build's log is long: shown only when it fails.
-if ! "$src/tools/build-deb.sh" "$work" -J"$(nproc)" >"$work/build.log" 2>&1; then
+if ! "$src/packaging/debian/build-deb.sh" "$work" -J"$(nproc)" >"$work/build.log" 2>&1; then
   tail -n 60 "$work/build.log"
   exit 1
 fi

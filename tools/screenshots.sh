@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots again: each game runs in a private Xvfb
 # server, is played for a moment through scripted input, and its window is
-# saved as docs/GAME.png.
+# saved as docs/images/GAME.png.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-source "$ROOT/tools/setup.sh"
+source "$ROOT/setup/linux.sh"
 # shellcheck disable=SC2046
 install_missing $(linux_packages build) xvfb xdotool imagemagick
 BUILD_DIR=$ROOT/build/play
 build_linux "$ROOT" "$BUILD_DIR" OFF
-OUT=$ROOT/docs
+OUT=$ROOT/docs/images
 mkdir -p "$OUT"
 
 Xvfb :77 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &

@@ -11,7 +11,7 @@ namespace x11 {
 // first word of every line the game writes.
 extern std::string program;
 
-// Ends from outside (ends.cpp) ----------------------------------------------
+// Ends from outside (ends_x11.cpp) ------------------------------------------
 
 // Makes the display's loss and X errors end the game with one line.
 void catchEnds();
@@ -30,12 +30,12 @@ void learnExtensions(Display *display);
 // The line told when the display went away.
 std::string lostDisplayLine(const char *displayName);
 
-// Reaching the display (desktop.cpp) ----------------------------------------
+// Reaching the display (desktop_x11.cpp) ------------------------------------
 
 // Empty when the display opens; otherwise why it does not.
 std::string probeDisplay();
 
-// The watches on the open window (watches.cpp) -------------------------------
+// The watches on the open window (watches_x11.cpp) --------------------------
 
 // Starts both watches on the window set_gfx_mode opened; the library's
 // shut-down stops them before it closes its display.

@@ -9,7 +9,7 @@
 
 #include "gravwing.h"
 #include "headless.h"
-#include "xsession.h"
+#include "image.h"
 
 // Counts C++ heap allocations while `countAllocs` is set, to show that a
 // tick allocates nothing.

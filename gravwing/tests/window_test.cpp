@@ -5,7 +5,7 @@
 #include <string>
 
 #include "window_checks.h"
-#include "under_desktops.h"
+#include "desktop_checks.h"
 #include "view_checks.h"
 #include "xsession.h"
 

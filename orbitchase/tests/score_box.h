@@ -1,7 +1,7 @@
 // The score box as a test expects to see it, shared by the drawing and the
 // real-window tests.
 #pragma once
-#include "xsession.h"
+#include "image.h"
 
 const Rgb BLACK{0, 0, 0};
 const Rgb WHITE{255, 255, 255};
@@ -28,28 +28,4 @@ inline int lineMismatches(const Image &screen, int y, const char *text) {
 inline bool boxShown(const Image &img) {
     return img.w > 0 && img.at(0, 0) == BOX && img.at(54, 0) == BOX && img.at(0, 22) == BOX &&
            img.at(54, 22) == BOX;
-}
-
-// The pointer's cross is 7 pixels along each diagonal, 13 in all.
-const int CROSS_REACH = 3, CROSS_PIXELS = 13;
-
-// Moves the pointer onto (px, py) again and again until the cross shows
-// there or `seconds` pass (the library takes the first motion after start-up
-// relative to the window's centre). Leaves the last screen read in `img`;
-// returns the cross's pixels seen in it.
-inline int pointUntilCrossShows(XSession &x, int px, int py, double seconds, Image &img) {
-    int crossPixels = 0;
-    for (double end = now() + seconds; now() < end && crossPixels < CROSS_PIXELS;) {
-        x.movePointer(px - 10, py - 10);
-        sleepSeconds(0.05);
-        x.movePointer(px, py);
-        sleepSeconds(0.15);
-        img = x.grab(0, 0, 640, 480);
-        crossPixels = 0;
-        for (int k = -CROSS_REACH; k <= CROSS_REACH; k++) {
-            crossPixels += img.at(px + k, py + k) == WHITE;
-            crossPixels += k != 0 && img.at(px + k, py - k) == WHITE;
-        }
-    }
-    return crossPixels;
 }

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "window_checks.h"
-#include "under_desktops.h"
-#include "score_box.h"
+#include "desktop_checks.h"
+#include "pointer_cross.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "score_box.h"
+#include "pointer_cross.h"
 #include "wine.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "headless.h"
 #include "planetshot.h"
-#include "xsession.h"
+#include "image.h"
 
 namespace {
 

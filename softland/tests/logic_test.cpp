@@ -10,7 +10,7 @@
 
 #include "headless.h"
 #include "softland.h"
-#include "xsession.h"
+#include "image.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "window_checks.h"
-#include "under_desktops.h"
+#include "desktop_checks.h"
 #include "xsession.h"
 
 namespace {

@@ -10,7 +10,7 @@
 source "$(dirname "$0")/wine-session.sh" "$@"
 SRC=$4 BUILD=$5
 ENDS_TEST=$(dirname "$0")/ends_test.sh
-SETUP=$("$SRC/tools/windows/make-installer.sh" "$BUILD" "$WORK" 2>"$WORK/makensis.log") ||
+SETUP=$("$SRC/packaging/windows/make-installer.sh" "$BUILD" "$WORK" 2>"$WORK/makensis.log") ||
   { cat "$WORK/makensis.log"; exit 1; }
 DIR="$WINEPREFIX/drive_c/Program Files/Arcade Games"
 MENU="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Arcade Games"

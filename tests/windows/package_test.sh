@@ -6,7 +6,7 @@ set -euo pipefail
 ROOT=$1 BUILD=$2
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-"$ROOT/tools/windows/make-zip.sh" "$BUILD" "$WORK/games.zip" 2>/dev/null
+"$ROOT/packaging/windows/make-zip.sh" "$BUILD" "$WORK/games.zip" 2>/dev/null
 cd "$WORK" && cmake -E tar xf games.zip
 
 want="gravwing.exe how-to-play.txt orbitchase.exe planetshot.exe softland.exe"

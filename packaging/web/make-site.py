@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Makes the web folder: make-site.py ROOT GAMES_BUILD ALLEGRO_PREFIX OUT.
+
+The index (each game's screenshot, one line and controls), a page per game
+with its program (GAME.js, GAME.wasm, GAME.worker.js), the library's page
+glue, a web app manifest per game with icons rendered from dist/GAME.svg,
+and the service worker with the list of every file, for offline play.
+"""
+import hashlib
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+ROOT, BUILD, ALLEGRO, OUT = sys.argv[1:5]
+WEB = os.path.join(ROOT, 'dist', 'web')
+ICON_SIZES = (192, 512)
+BACKGROUND = '#111111'
+
+
+def read(path):
+    with open(path, encoding='utf-8') as f:
+        return f.read()
+
+
+def write(name, text):
+    with open(os.path.join(OUT, name), 'w', encoding='utf-8') as f:
+        f.write(text)
+
+
+def fill(template, values):
+    for key, value in values.items():
+        template = template.replace('@' + key + '@', value)
+    return template
+
+
+def escape(text):
+    return text.replace('&', '&amp;').replace('<', '&lt;').replace('>', '&gt;').replace('"', '&quot;')
+
+
+def desktop_entry(game, key):
+    for line in read(os.path.join(ROOT, 'dist', game + '.desktop')).splitlines():
+        if line.startswith(key + '='):
+            return line[len(key) + 1:]
+    raise SystemExit(f'make-site: no {key}= in dist/{game}.desktop')
+
+
+def manifest(name, description, start, icons):
+    return json.dumps({
+        'name': name, 'short_name': name, 'description': description,
+        'start_url': start, 'scope': './', 'display': 'standalone',
+        'background_color': BACKGROUND, 'theme_color': BACKGROUND,
+        'icons': [{'src': f'icons/{icon}-{s}.png', 'sizes': f'{s}x{s}', 'type': 'image/png'}
+                  for icon in icons for s in ICON_SIZES],
+    }, indent=2) + '\n'
+
+
+shutil.rmtree(OUT, ignore_errors=True)
+os.makedirs(os.path.join(OUT, 'icons'))
+games = [line.split('\t') for line in read(os.path.join(WEB, 'games.tsv')).splitlines()
+         if line and not line.startswith('#')]
+cards = []
+for game, width, height, controls in games:
+    values = {'GAME': game, 'TITLE': escape(desktop_entry(game, 'Name')),
+              'COMMENT': escape(desktop_entry(game, 'Comment')), 'WIDTH': width,
+              'HEIGHT': height, 'CONTROLS': escape(controls)}
+    for suffix in ('.js', '.wasm', '.worker.js'):
+        shutil.copy(os.path.join(BUILD, game, game + suffix), OUT)
+    shutil.copy(os.path.join(ROOT, 'docs', 'images', game + '.png'), OUT)
+    for size in ICON_SIZES:
+        subprocess.run(['rsvg-convert', '-w', str(size), '-h', str(size), '-o',
+                        os.path.join(OUT, 'icons', f'{game}-{size}.png'),
+                        os.path.join(ROOT, 'dist', game + '.svg')], check=True)
+    write(game + '.html', fill(read(os.path.join(WEB, 'game.html')), values))
+    write(game + '.webmanifest', manifest(desktop_entry(game, 'Name'),
+                                          desktop_entry(game, 'Comment'), game + '.html', [game]))
+    cards.append(fill(read(os.path.join(WEB, 'game-card.html')), values))
+
+write('index.html', fill(read(os.path.join(WEB, 'index.html')), {'GAMES': ''.join(cards)}))
+write('arcade.webmanifest', manifest('Arcade', 'Four small arcade games', 'index.html',
+                                     [game for game, *_ in games]))
+for name in ('page.js', 'style.css'):
+    shutil.copy(os.path.join(WEB, name), OUT)
+shutil.copy(os.path.join(ALLEGRO, 'share', 'allegro-web.js'), OUT)
+
+# Every file, and a version that changes with any of them, so that a new
+# folder replaces what a browser kept of the old one.
+files = sorted(os.path.relpath(os.path.join(d, f), OUT)
+               for d, _, names in os.walk(OUT) for f in names)
+digest = hashlib.sha256()
+for name in files:
+    digest.update(name.encode())
+    with open(os.path.join(OUT, name), 'rb') as f:
+        digest.update(f.read())
+listed = ['./'] + files + ['sw.js']
+write('sw.js', fill(read(os.path.join(WEB, 'sw.js')),
+                    {'VERSION': digest.hexdigest()[:16],
+                     'FILES': ', '.join(json.dumps(f) for f in listed)}))

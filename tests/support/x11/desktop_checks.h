@@ -1,0 +1,77 @@
+// Checks every game passes on the desktops players run: under window
+// managers, and on Xwayland under nested Wayland compositors.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "window_checks.h"
+#include "desktops.h"
+
+// Under a window manager: the window's class and icon (expectIdentity).
+void expectIdentityUnder(WindowManager::Kind kind, const GameWindow &game,
+                         const std::string &iconPpm, const std::string &iconPgm);
+// Closed through the manager (wmctrl -c), the game ends with status 0.
+void expectCloseThroughTheManagerEndsWithZero(WindowManager::Kind kind, const GameWindow &game);
+// Made fullscreen or maximised through the manager, the window comes back
+// to the game's size, its state cleared, and shows the picture.
+void expectTheWindowKeepsTheGameSize(WindowManager::Kind kind, const GameWindow &game);
+// Made fullscreen before it shows (its state set before it is mapped), the
+// window comes back to the game's size once the game runs.
+void expectTheWindowKeepsTheGameSizeFromTheStart(WindowManager::Kind kind,
+                                                  const GameWindow &game);
+// Minimised and restored, the window shows the picture again, and ESC
+// still ends the game with status 0.
+void expectMinimiseAndRestoreShowThePicture(WindowManager::Kind kind, const GameWindow &game);
+
+// On Xwayland under the compositor: the picture shows on its output, a
+// click into the window brings the keys to it and ESC ends the game with
+// status 0.
+void expectPlayOnXwayland(NestedCompositor::Kind kind, const GameWindow &game);
+// The compositor's close button ends the game with status 0.
+void expectTheTitleBarCloseEndsWithZero(NestedCompositor::Kind kind, const GameWindow &game);
+// The compositor ended under the game, `runs` times at different moments,
+// by SIGTERM and SIGKILL in turn: status 1 and one line naming the game,
+// every time.
+void expectOrderlyEndWhenTheCompositorIsKilled(NestedCompositor::Kind kind,
+                                               const GameWindow &game, int runs);
+
+// Test parameter names: the desktop's name.
+std::string desktopName(const ::testing::TestParamInfo<WindowManager::Kind> &info);
+std::string desktopName(const ::testing::TestParamInfo<NestedCompositor::Kind> &info);
+
+// Every check above for one game, as its tests: suites WindowManagers and
+// Compositors, one test per desktop (e.g. Desktop/Compositors.
+// CompositorKilledEndsWithStatusOneAndOneLine/weston).
+#define DESKTOP_TESTS(game, iconPpm, iconPgm)                                                     \
+    class WindowManagers : public ::testing::TestWithParam<WindowManager::Kind> {};              \
+    TEST_P(WindowManagers, WindowNamesItsGameAndCarriesItsIcon) {                                 \
+        expectIdentityUnder(GetParam(), game, iconPpm, iconPgm);                                  \
+    }                                                                                             \
+    TEST_P(WindowManagers, CloseThroughTheManagerExitsWithZero) {                                 \
+        expectCloseThroughTheManagerEndsWithZero(GetParam(), game);                               \
+    }                                                                                             \
+    TEST_P(WindowManagers, FullscreenOrMaximisedKeepsTheGameSize) {                               \
+        expectTheWindowKeepsTheGameSize(GetParam(), game);                                        \
+    }                                                                                             \
+    TEST_P(WindowManagers, FullscreenFromTheStartIsTakenBack) {                                   \
+        expectTheWindowKeepsTheGameSizeFromTheStart(GetParam(), game);                            \
+    }                                                                                             \
+    TEST_P(WindowManagers, MinimiseAndRestoreShowThePictureAgain) {                               \
+        expectMinimiseAndRestoreShowThePicture(GetParam(), game);                                 \
+    }                                                                                             \
+    INSTANTIATE_TEST_SUITE_P(Desktop, WindowManagers,                                             \
+                             ::testing::Values(WindowManager::XFWM4, WindowManager::OPENBOX),     \
+                             [](const auto &info) { return desktopName(info); });                 \
+    class Compositors : public ::testing::TestWithParam<NestedCompositor::Kind> {};              \
+    TEST_P(Compositors, ShowsOnXwaylandAndEscAfterAClickExitsWithZero) {                          \
+        expectPlayOnXwayland(GetParam(), game);                                                   \
+    }                                                                                             \
+    TEST_P(Compositors, TitleBarCloseButtonExitsWithZero) {                                       \
+        expectTheTitleBarCloseEndsWithZero(GetParam(), game);                                     \
+    }                                                                                             \
+    TEST_P(Compositors, CompositorKilledEndsWithStatusOneAndOneLine) {                            \
+        expectOrderlyEndWhenTheCompositorIsKilled(GetParam(), game, 6);                           \
+    }                                                                                             \
+    INSTANTIATE_TEST_SUITE_P(Desktop, Compositors,                                                \
+                             ::testing::Values(NestedCompositor::WESTON, NestedCompositor::MUTTER,   \
+                                               NestedCompositor::KWIN),                           \
+                             [](const auto &info) { return desktopName(info); })
