@@ -58,6 +58,10 @@ void endIfSignalled();
 // the program as a loss does once the game runs.
 void reportStartFailure(StartFailure what);
 
+// The start-failure exit every game's main takes: reportStartFailure(what),
+// then the status to exit with (EXIT_FAILURE).
+int fail(StartFailure what);
+
 // The same on every platform (start_failure.cpp) ------------------------------
 
 // The line reportStartFailure writes (with its newline): "PROGRAM: WHAT:

@@ -1,5 +1,6 @@
 #include "desktop.h"
 
+#include <cstdlib>
 #include <cstring>
 
 //----------------------------------------------------------------------------
@@ -56,3 +57,7 @@ std::string startFailureLine(const char *program, StartFailure what, const char 
            oneLineExcerpt(reason) + "\n";
 }
 
+int fail(StartFailure what) {
+    reportStartFailure(what);
+    return EXIT_FAILURE;
+}

@@ -53,7 +53,7 @@ BITMAP *buffer = nullptr;
 std::atomic<bool> close_requested{false};
 
 void Inc_logic() { logic++; }
-void request_close() { close_requested = true; }
+void requestClose() { close_requested = true; }
 
 //------------------------------------------------------------------------------
 // Init

@@ -16,7 +16,7 @@
 //------------------------------------------------------------------------------
 constexpr int WINDOW_W = 800;
 constexpr int WINDOW_H = 600;
-constexpr int COLOR_DEPTH = 32;
+constexpr int COLOUR_DEPTH = 32;
 constexpr int TICK_MS = 33;  // one logic tick every 33 ms
 
 constexpr int MAX_OBJS = 16;      // gravity wells
@@ -97,7 +97,7 @@ void ShowFrame();
 
 // Close-button and end-signal callback: only sets a lock-free flag, as it
 // also runs in a signal handler.
-void request_close();
+void requestClose();
 
 // One pass of the main loop: false at once on ESC or a close; otherwise at
 // most one due tick, with its frame, then the frame shown, on every pass.

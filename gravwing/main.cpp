@@ -7,35 +7,22 @@
 #include "gravwing.h"
 #include "gravwing_usage.h"
 
-namespace {
-
-constexpr const char *PROGRAM = "gravwing";
-
-// One line naming the game and the step that failed; returns the status
-// the game then ends with.
-int fail(StartFailure what) {
-    reportStartFailure(what);
-    return EXIT_FAILURE;
-}
-
-}  // namespace
-
 int main(int argc, char **argv) {
     if (auto status = answerCommandLine(argc, argv, GAME_USAGE)) return *status;
     // Start-up, in this order: desktop, library, keyboard, timer, mouse,
     // random numbers, colour depth, window, back buffer, game timer, world.
-    if (!setUpDesktop(PROGRAM)) return EXIT_FAILURE;
+    if (!setUpDesktop(GAME_NAME)) return EXIT_FAILURE;
     if (allegro_init() != 0) return fail(StartFailure::Library);
     if (install_keyboard() != 0) return fail(StartFailure::Keyboard);
     if (install_timer() != 0) return fail(StartFailure::Timer);
     // Not checked: without a mouse the game still plays, firing with Space.
     install_mouse();
     srand(time(NULL));
-    set_color_depth(COLOR_DEPTH);
+    set_color_depth(COLOUR_DEPTH);
     // The wells are placed around the window's size: never go on without one.
     if (openGameWindow(WINDOW_W, WINDOW_H) != 0 || SCREEN_W <= 0 || SCREEN_H <= 0)
         return fail(StartFailure::Window);
-    setUpWindow(request_close);
+    setUpWindow(requestClose);
     buffer = create_bitmap(SCREEN_W, SCREEN_H);
     if (!buffer) return fail(StartFailure::BackBuffer);
     clear_to_color(buffer, 0);  // shown until the first tick has drawn a frame

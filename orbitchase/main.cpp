@@ -9,17 +9,8 @@
 
 namespace {
 
-constexpr const char *PROGRAM = "orbitchase";
-
 // 39772 hardware ticks: 30 calls of tick() a second.
 const long TICK_PERIOD = BPS_TO_TIMER(TICKS_PER_SECOND);
-
-// One line naming the game and the step that failed; returns the status
-// the game then ends with.
-int fail(StartFailure what) {
-    reportStartFailure(what);
-    return EXIT_FAILURE;
-}
 
 }  // namespace
 
@@ -27,12 +18,12 @@ int main(int argc, char **argv) {
     if (auto status = answerCommandLine(argc, argv, GAME_USAGE)) return *status;
     // Start-up, in this order: desktop, library, colour depth, window,
     // keyboard, mouse, timer, random numbers, back buffer, world, game timer.
-    if (!setUpDesktop(PROGRAM)) return EXIT_FAILURE;
+    if (!setUpDesktop(GAME_NAME)) return EXIT_FAILURE;
     if (allegro_init() != 0) return fail(StartFailure::Library);
-    set_color_depth(WINDOW_DEPTH);
+    set_color_depth(COLOUR_DEPTH);
     if (openGameWindow(WINDOW_W, WINDOW_H) != 0 || SCREEN_W <= 0 || SCREEN_H <= 0)
         return fail(StartFailure::Window);
-    setUpWindow(request_close);
+    setUpWindow(requestClose);
     if (install_keyboard() != 0) return fail(StartFailure::Keyboard);
     if (install_mouse() < 0) return fail(StartFailure::Mouse);
     if (install_timer() != 0) return fail(StartFailure::Timer);

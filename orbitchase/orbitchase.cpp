@@ -204,7 +204,7 @@ void logic() {
 }
 
 void tick() { timer++; }
-void request_close() { close_requested = true; }
+void requestClose() { close_requested = true; }
 
 //------------------------------------------------------------------------------
 // Draw

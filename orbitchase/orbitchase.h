@@ -10,7 +10,7 @@
 // Window and pacing, used by the start-up in main.cpp.
 constexpr int WINDOW_W = 640;
 constexpr int WINDOW_H = 480;
-constexpr int WINDOW_DEPTH = 32;
+constexpr int COLOUR_DEPTH = 32;
 constexpr int TICKS_PER_SECOND = 30;
 constexpr int GAME_TICKS = 900;        // timeleft at the start
 constexpr int FINAL_PAUSE_MS = 4000;   // the last frame stays this long
@@ -57,7 +57,7 @@ void draw(BITMAP *bmp);
 void tick();
 // Close-button and end-signal callback: only sets a lock-free flag, as it
 // also runs in a signal handler.
-void request_close();
+void requestClose();
 // One pass of the main loop: Quit at once on ESC or a close; otherwise
 // sleeps until a tick is due, runs exactly that one tick, draws and shows
 // its frame, and says ClockOut once the tick took the clock below 0.

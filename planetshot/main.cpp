@@ -9,28 +9,19 @@
 
 namespace {
 
-constexpr const char *PROGRAM = "planetshot";
-
-// One line naming the game and the step that failed; returns the status
-// the game then ends with.
-int fail(StartFailure what) {
-    reportStartFailure(what);
-    return EXIT_FAILURE;
-}
-
 // Start-up, in this order: random numbers, desktop, library, colour depth,
 // window, keyboard, mouse, timer, pace, game timer, back buffer, pointer.
 // EXIT_SUCCESS when the game can run; otherwise the status to end with,
 // after one line saying why.
 int init() {
     initRandom();
-    if (!setUpDesktop(PROGRAM)) return EXIT_FAILURE;
+    if (!setUpDesktop(GAME_NAME)) return EXIT_FAILURE;
     if (allegro_init() != 0) return fail(StartFailure::Library);
 
     int depth = desktop_color_depth();
     if (depth == 0) return fail(StartFailure::ColourDepth);
     set_color_depth(depth);
-    if (openGameWindow(WINDOW_WIDTH, WINDOW_HEIGHT) != 0) return fail(StartFailure::Window);
+    if (openGameWindow(WINDOW_W, WINDOW_H) != 0) return fail(StartFailure::Window);
     // An 8-bit desktop: a palette so that makecol finds the game's colours.
     if (depth == 8) {
         PALETTE palette;

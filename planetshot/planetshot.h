@@ -17,8 +17,8 @@
 //----------------------------------------------------------------------------
 
 // The window and the fixed play field (not derived from the screen size).
-constexpr int WINDOW_WIDTH = 800;
-constexpr int WINDOW_HEIGHT = 600;
+constexpr int WINDOW_W = 800;
+constexpr int WINDOW_H = 600;
 constexpr float FIELD_WIDTH = 800;
 constexpr float FIELD_HEIGHT = 600;
 

@@ -7,29 +7,16 @@
 #include "softland.h"
 #include "softland_usage.h"
 
-namespace {
-
-constexpr const char *PROGRAM = "softland";
-
-// One line naming the game and the step that failed; returns the status
-// the game then ends with.
-int fail(StartFailure what) {
-    reportStartFailure(what);
-    return EXIT_FAILURE;
-}
-
-}  // namespace
-
 int main(int argc, char **argv) {
     if (auto status = answerCommandLine(argc, argv, GAME_USAGE)) return *status;
     // Start-up, in this order: desktop, library, colour depth, window,
     // random numbers, timer, game timers, keyboard, back buffer; the craft
     // is made by the flight loop.
-    if (!setUpDesktop(PROGRAM)) return EXIT_FAILURE;
+    if (!setUpDesktop(GAME_NAME)) return EXIT_FAILURE;
     if (allegro_init() != 0) return fail(StartFailure::Library);
     set_color_depth(COLOUR_DEPTH);
     if (openGameWindow(WINDOW_W, WINDOW_H) != 0) return fail(StartFailure::Window);
-    setUpWindow(request_close);
+    setUpWindow(requestClose);
     srand(time(NULL));
     if (install_timer() != 0) return fail(StartFailure::Timer);
     if (install_int_ex(logic_timer, BPS_TO_TIMER(LOGIC_RATE)) != 0 ||

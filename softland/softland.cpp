@@ -57,7 +57,7 @@ const char *const LANDED_MESSAGE = "Cool -- you landed successfully!";
 //------------------------------------------------------------------------------
 void logic_timer() { logic_time++; }
 void score_timer() { score_time++; }
-void request_close() { close_requested = true; }
+void requestClose() { close_requested = true; }
 
 //------------------------------------------------------------------------------
 // Init

@@ -66,7 +66,7 @@ void logic_timer();
 void score_timer();
 // Close-button callback (runs on the library's own thread) and end-signal
 // callback (in a signal handler): only sets a lock-free flag.
-void request_close();
+void requestClose();
 
 //------------------------------------------------------------------------------
 // Init / Update

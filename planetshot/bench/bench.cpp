@@ -105,11 +105,11 @@ void BM_Frame(benchmark::State &state) {
     buildScene();
     bool gameOver = false, newTarget = false;
     logicStep(gameOver, newTarget); // aims the gun
-    buffer = create_bitmap(WINDOW_WIDTH, WINDOW_HEIGHT);
-    BITMAP *fakeScreen = create_bitmap(WINDOW_WIDTH, WINDOW_HEIGHT);
+    buffer = create_bitmap(WINDOW_W, WINDOW_H);
+    BITMAP *fakeScreen = create_bitmap(WINDOW_W, WINDOW_H);
     BITMAP *realScreen = screen;
     screen = fakeScreen;
-    setScreenSize(WINDOW_WIDTH, WINDOW_HEIGHT);
+    setScreenSize(WINDOW_W, WINDOW_H);
     for (Thing *t : world)
         if (auto *gun = dynamic_cast<Gun *>(t)) gun->power = 250; // with the charge bar
     double total = 0;

@@ -33,7 +33,7 @@ protected:
         startHeadless(depth);
         if (depth == 8) select_palette(default_palette);
         if (buffer) destroy_bitmap(buffer);
-        buffer = create_bitmap(WINDOW_WIDTH, WINDOW_HEIGHT);
+        buffer = create_bitmap(WINDOW_W, WINDOW_H);
         clear_to_color(buffer, makecol(BACKDROP.r, BACKDROP.g, BACKDROP.b));
     }
     Rgb at(int x, int y) { return pixelAt(buffer, x, y); }
@@ -280,11 +280,11 @@ protected:
     BITMAP *realScreen = nullptr;
     void SetUp() override {
         Draw::SetUp();
-        fakeScreen = create_bitmap(WINDOW_WIDTH, WINDOW_HEIGHT);
+        fakeScreen = create_bitmap(WINDOW_W, WINDOW_H);
         clear_to_color(fakeScreen, makecol(255, 255, 255));
         realScreen = screen;
         screen = fakeScreen;
-        setScreenSize(WINDOW_WIDTH, WINDOW_HEIGHT);
+        setScreenSize(WINDOW_W, WINDOW_H);
     }
     void TearDown() override {
         screen = realScreen;

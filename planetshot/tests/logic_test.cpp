@@ -701,9 +701,9 @@ protected:
 
     void SetUp() override {
         Logic::SetUp();
-        buffer = create_bitmap(WINDOW_WIDTH, WINDOW_HEIGHT);
+        buffer = create_bitmap(WINDOW_W, WINDOW_H);
         realScreen = screen;
-        screen = create_bitmap(WINDOW_WIDTH, WINDOW_HEIGHT);
+        screen = create_bitmap(WINDOW_W, WINDOW_H);
         recordRests(&rests, [this] { log += 'P'; });
         emptyScene();
         addTarget(700, 550, 5);
