@@ -7,22 +7,10 @@
 #include <new>
 #include <vector>
 
+#include "allocations.h"
 #include "gravwing.h"
 #include "headless.h"
 #include "image.h"
-
-// Counts C++ heap allocations while `countAllocs` is set, to show that a
-// tick allocates nothing.
-static bool countAllocs = false;
-static int allocations = 0;
-void *operator new(std::size_t n) {
-    if (countAllocs) allocations++;
-    if (void *p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-// Out of line: inlined, the compiler takes free() here for a mismatch.
-__attribute__((noinline)) void operator delete(void *p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -700,11 +688,9 @@ TEST_F(Logic, ATickAllocatesNothing) {
     InitGame();
     key[KEY_SPACE] = 1;
     key[KEY_LEFT] = 1;
-    allocations = 0;
-    countAllocs = true;
+    long before = allocationsMade();
     for (int t = 0; t < 100; t++) UpdateGame();
-    countAllocs = false;
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(allocationsMade() - before, 0);
 }
 
 //------------------------------------------------------------------------------

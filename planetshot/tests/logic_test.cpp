@@ -12,22 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "allocations.h"
 #include "headless.h"
 #include "planetshot.h"
-
-// Counts every allocation, so a test can tell that a step allocates nothing
-// it does not keep.
-// Kept out of line: inlined, malloc() and free() look mismatched with the
-// new and delete expressions to the compiler.
-static std::atomic<long> allocations{0};
-
-__attribute__((noinline)) void *operator new(std::size_t n) {
-    allocations++;
-    if (void *p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void *p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -523,9 +510,9 @@ TEST_F(Logic, AStepThatCreatesNothingAllocatesNothing) {
     for (int i = 0; i < 10; i++) add(new Shot(10, float(20 + 10 * i), 0, 0));
     mouse_x = 100;
     mouse_y = 100;
-    long before = allocations.load();
+    long before = allocationsMade();
     steps(5);
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(allocationsMade() - before, 0);
 }
 
 //----------------------------------------------------------------------------

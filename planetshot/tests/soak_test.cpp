@@ -12,36 +12,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "allocations.h"
 #include "headless.h"
 #include "planetshot.h"
-
-// Outstanding allocations through new, and the bytes they hold, so that
-// objects taken out of the world and never deleted show up. Each block
-// carries its size in front.
-static std::atomic<long> liveAllocations{0};
-static std::atomic<long> liveBytes{0};
-constexpr std::size_t HEADER = alignof(std::max_align_t);
-
-// Kept out of line: inlined, the header arithmetic looks out of bounds to
-// the compiler.
-__attribute__((noinline)) void *operator new(std::size_t n) {
-    char *p = static_cast<char *>(std::malloc(n + HEADER));
-    if (!p) throw std::bad_alloc();
-    *reinterpret_cast<std::size_t *>(p) = n;
-    liveAllocations++;
-    liveBytes += long(n);
-    return p + HEADER;
-}
-__attribute__((noinline)) void operator delete(void *p) noexcept {
-    if (!p) return;
-    char *block = static_cast<char *>(p) - HEADER;
-    liveAllocations--;
-    liveBytes -= long(*reinterpret_cast<std::size_t *>(block));
-    std::free(block);
-}
-__attribute__((noinline)) void operator delete(void *p, std::size_t) noexcept {
-    operator delete(p);
-}
 
 namespace {
 
@@ -159,10 +132,10 @@ TEST(Soak, AnHourOfAimedPlayScoresAndStaysFiniteBoundedAndReleased) {
     screen = fakeScreen;
 
     bool gameOver = false, newTarget = false;
-    const long outsideGame = liveAllocations, bytesOutsideGame = liveBytes;
+    const long outsideGame = liveAllocations(), bytesOutsideGame = liveBytes();
     setupGame();
     // Each object in the world is one allocation plus its list node.
-    const long baseline = liveAllocations - 2 * (long)world.size();
+    const long baseline = liveAllocations() - 2 * (long)world.size();
     Player player;
     int games = 1, hits = 0;
     size_t largest = 0;
@@ -176,9 +149,9 @@ TEST(Soak, AnHourOfAimedPlayScoresAndStaysFiniteBoundedAndReleased) {
         ASSERT_NE(nullptr, theTarget);
         ASSERT_LE(world.size(), WORLD_BOUND) << step;
         largest = std::max(largest, world.size());
-        mostBytes = std::max(mostBytes, liveBytes - bytesOutsideGame);
-        ASSERT_LE(liveBytes - bytesOutsideGame, BYTES_BOUND) << step;
-        ASSERT_EQ(baseline + 2 * (long)world.size(), (long)liveAllocations) << step;
+        mostBytes = std::max(mostBytes, liveBytes() - bytesOutsideGame);
+        ASSERT_LE(liveBytes() - bytesOutsideGame, BYTES_BOUND) << step;
+        ASSERT_EQ(baseline + 2 * (long)world.size(), liveAllocations()) << step;
         if (step % CHECK_EVERY == 0) {
             for (Thing *t : world) {
                 ASSERT_TRUE(t->isAlive()) << step;
@@ -191,8 +164,8 @@ TEST(Soak, AnHourOfAimedPlayScoresAndStaysFiniteBoundedAndReleased) {
 
         if (gameOver) {
             unloadGame();
-            ASSERT_EQ(outsideGame, (long)liveAllocations) << step;
-            ASSERT_EQ(bytesOutsideGame, (long)liveBytes) << step;
+            ASSERT_EQ(outsideGame, liveAllocations()) << step;
+            ASSERT_EQ(bytesOutsideGame, liveBytes()) << step;
             difficulty = START_DIFFICULTY;
             gameOver = newTarget = false;
             setupGame();
@@ -200,8 +173,8 @@ TEST(Soak, AnHourOfAimedPlayScoresAndStaysFiniteBoundedAndReleased) {
         }
     }
     unloadGame();
-    EXPECT_EQ(outsideGame, (long)liveAllocations);
-    EXPECT_EQ(bytesOutsideGame, (long)liveBytes);
+    EXPECT_EQ(outsideGame, liveAllocations());
+    EXPECT_EQ(bytesOutsideGame, liveBytes());
     screen = realScreen;
     destroy_bitmap(fakeScreen);
     destroy_bitmap(buffer);
