@@ -17,7 +17,9 @@ if (!site) {
   process.exit(2);
 }
 const RUNS = Number(runsArg);
-const GAMES = gamesArg.length ? gamesArg : ['planetshot', 'orbitchase', 'gravwing', 'softland'];
+// By default every game, as games.txt at the top of the repository lists them.
+const GAMES = gamesArg.length ? gamesArg
+  : readFileSync(new URL('../games.txt', import.meta.url), 'utf8').split(/\s+/).filter(Boolean);
 const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ')[0];
 
 // The first frame of the page open in `page`, as [time since `since`

@@ -58,8 +58,15 @@ def manifest(name, description, start, icons):
 
 shutil.rmtree(OUT, ignore_errors=True)
 os.makedirs(os.path.join(OUT, 'icons'))
-games = [line.split('\t') for line in read(os.path.join(WEB, 'games.tsv')).splitlines()
-         if line and not line.startswith('#')]
+# The games as games.txt lists them; games.tsv gives each its page's texts.
+texts = {row[0]: row for row in (line.split('\t') for line in
+                                 read(os.path.join(WEB, 'games.tsv')).splitlines()
+                                 if line and not line.startswith('#'))}
+games = []
+for name in read(os.path.join(ROOT, 'games.txt')).split():
+    if name not in texts:
+        sys.exit(f'make-site: no line for {name} in dist/web/games.tsv')
+    games.append(texts[name])
 cards = []
 for game, width, height, controls in games:
     values = {'GAME': game, 'TITLE': escape(desktop_entry(game, 'Name')),

@@ -15,7 +15,7 @@ SETUP=$("$SRC/packaging/windows/make-installer.sh" "$BUILD" "$WORK" 2>"$WORK/mak
 DIR="$WINEPREFIX/drive_c/Program Files/Arcade Games"
 MENU="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Arcade Games"
 KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\arcade-games'
-GAMES="planetshot orbitchase gravwing softland"
+GAMES=$(tr '\n' ' ' <"$SRC/games.txt")
 VERSION=$(basename "$SETUP" .exe)
 VERSION=${VERSION#arcade-games-setup-}
 # The uninstaller copies itself away and runs from there: the prefix's

@@ -16,7 +16,7 @@ MANIFEST_WANTS=('level="asInvoker"' '{35138b9a-5d96-4fbd-8e2d-a2440225f93a}'
   '{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}' '{1f676c76-80e1-4239-95bb-83d0f6d0da78}'
   '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}' '>false</dpiAware>')
 
-for prog in planetshot orbitchase gravwing softland; do
+for prog in $(cat "$SRC/games.txt"); do
   exe=$BUILD/$prog/$prog.exe
   name=$(sed -n 's/^Name=//p' "$SRC/dist/$prog.desktop")
   comment=$(sed -n 's/^Comment=//p' "$SRC/dist/$prog.desktop")
