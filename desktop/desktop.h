@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 
 // Steps of a game's start-up that can fail, each reported in the same words
@@ -60,7 +61,10 @@ void reportStartFailure(StartFailure what);
 
 // The start-failure exit every game's main takes: reportStartFailure(what),
 // then the status to exit with (EXIT_FAILURE).
-int fail(StartFailure what);
+inline int fail(StartFailure what) {
+    reportStartFailure(what);
+    return EXIT_FAILURE;
+}
 
 // The same on every platform (start_failure.cpp) ------------------------------
 

@@ -1,6 +1,5 @@
 #include "desktop.h"
 
-#include <cstdlib>
 #include <cstring>
 
 //----------------------------------------------------------------------------
@@ -55,9 +54,4 @@ std::string startFailureLine(const char *program, StartFailure what, const char 
     const char *reason = libraryReason && libraryReason[0] ? libraryReason : plainReason(what);
     return std::string(program) + ": " + FAILED_STEP[static_cast<int>(what)] + ": " +
            oneLineExcerpt(reason) + "\n";
-}
-
-int fail(StartFailure what) {
-    reportStartFailure(what);
-    return EXIT_FAILURE;
 }
