@@ -2,51 +2,14 @@
 // folder with a plain static server (no special headers), opens the game's
 // page in a real browser and checks one behaviour, as a player would meet
 // it. Exits 0 when it holds, 1 (with the reason) when not.
-import { serve, launch, openGame, grab, waitFor } from './harness.mjs';
+import { serve, launch, openGame, grab, waitFor, count, centre, FIRST_FRAME, RED, WHITE, YELLOW,
+  pagePoint } from './harness.mjs';
 
 const [site, game, checkName, browserName = 'chromium'] = process.argv.slice(2);
 // A check may carry an argument after its name: thrust_KeyW.
 const [check, checkArg] = checkName.split(/_(?=[A-Z])/);
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 function assert(ok, message) { if (!ok) throw new Error(message); }
-
-// Pixels of `colour` inside the box [x0, y0, x1, y1] of the game's screen.
-function count(img, [x0, y0, x1, y1], colour) {
-  let n = 0;
-  for (let y = y0; y <= y1; y++)
-    for (let x = x0; x <= x1; x++) if (img.at(x, y).join() === colour.join()) n++;
-  return n;
-}
-// Middle of the pixels of `colour` in the whole screen, or null.
-function centre(img, colour, box = [0, 0, img.w - 1, img.h - 1]) {
-  let sx = 0, sy = 0, n = 0;
-  for (let y = box[1]; y <= box[3]; y++)
-    for (let x = box[0]; x <= box[2]; x++)
-      if (img.at(x, y).join() === colour.join()) { sx += x; sy += y; n++; }
-  return n ? [sx / n, sy / n] : null;
-}
-
-const RED = [255, 0, 0], WHITE = [255, 255, 255], YELLOW = [255, 255, 0];
-// What each game's first picture shows, where (the same facts as the
-// window tests: colours in their places).
-const FIRST_FRAME = {
-  planetshot: [['the clock in the top left', [6, 6, 67, 12], [0, 200, 0]],
-               ['the gun in the middle', [385, 285, 415, 315], YELLOW]],
-  orbitchase: [['the score box in the top left', [0, 0, 54, 22], [114, 255, 196]]],
-  gravwing: [['the ship in the middle', [390, 290, 410, 310], RED],
-             ['the arena\'s left edge', [0, 0, 10, 599], WHITE]],
-  softland: [['the walls and ground', [0, 0, 639, 479], WHITE],
-             ['the lander at the top', [280, 0, 360, 120], WHITE]],
-};
-
-// The point of the page where a screen pixel is shown, however scaled.
-async function pagePoint(page, x, y) {
-  return page.evaluate((x, y) => {
-    const c = document.getElementById('screen');
-    const r = c.getBoundingClientRect();
-    return [r.left + (x + 0.5) * r.width / c.width, r.top + (y + 0.5) * r.height / c.height];
-  }, x, y);
-}
 
 async function moveTo(page, x, y) {
   const [px, py] = await pagePoint(page, x, y);
