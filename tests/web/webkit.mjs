@@ -99,8 +99,10 @@ export async function launchWebKit({ sharedMemory = true } = {}) {
       screenshot: async () => Buffer.from(await s('GET', '/screenshot'), 'base64'),
       pointer: actions => s('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse',
         parameters: { pointerType: 'mouse' }, actions }] }),
-      key: value => s('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard',
-        actions: [{ type: 'keyDown', value }, { type: 'keyUp', value }] }] }),
+      keyDown: value => s('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard',
+        actions: [{ type: 'keyDown', value }] }] }),
+      keyUp: value => s('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard',
+        actions: [{ type: 'keyUp', value }] }] }),
       async click(selector) {
         const e = await s('POST', '/element', { using: 'css selector', value: selector });
         await s('POST', `/element/${Object.values(e)[0]}/click`, {});
@@ -159,11 +161,29 @@ const NO_SHARED_MEMORY = 'This browser cannot run the game: it does not let the 
 
 const checks = {
   async first_frame(page, url, game) {
-    const ms = await openGame(page, url, game);
-    console.log(`first frame ${ms.toFixed(0)} ms after the page was opened (its second load, the service worker's)`);
-    const img = await grab(page);
+    await page.size(1200, 900);
+    await page.goto(url + game + '.html');
+    // Read in the page at the first frame shown: a look through the driver
+    // takes long on a busy machine, and the game moves on meanwhile.
+    const first = await waitFor(`${game}'s first frame`, 60, () => page.evaluate(() => new Promise(resolve => {
+      const look = () => {
+        if (!window.crossOriginIsolated || typeof AllegroWeb === 'undefined') return resolve(null);
+        if (AllegroWeb.stats.firstFrame < 0) return requestAnimationFrame(look);
+        const c = document.getElementById('screen');
+        const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let text = '';
+        for (let i = 0; i < d.length; i += 4) text += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+        resolve({ w: c.width, h: c.height, data: btoa(text),
+                  ms: performance.getEntriesByName('game-first-frame')[0].startTime });
+      };
+      look();
+    })).catch(() => null), 50);
+    console.log(`first frame ${first.ms.toFixed(0)} ms after the page was opened (its second load, the service worker's)`);
+    const bytes = Buffer.from(first.data, 'base64');
+    const img = { w: first.w, h: first.h, at: (x, y) => [...bytes.subarray((y * first.w + x) * 3, (y * first.w + x) * 3 + 3)] };
     for (const [what, box, colour] of FIRST_FRAME[game])
       assert(count(img, box, colour) > 0, `no ${what}`);
+    await page.evaluate(KEEP_ERRORS);
     await noErrors(page);
   },
 
@@ -173,8 +193,10 @@ const checks = {
     await waitFor('the library to read input', 10, () => page.evaluate(() => AllegroWeb.pending() === 0));
     await moveTo(page, 20, 20);
     await page.pointer([{ type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]);
-    await page.key(ESCAPE);
+    // Held until the game ends: a game may read the key's state once a tick.
+    await page.keyDown(ESCAPE);
     await waitFor('the end', 10, () => page.evaluate(() => AllegroWeb.stats.ended));
+    await page.keyUp(ESCAPE);
     const again = await page.evaluate(() => { const b = document.getElementById('again'); return !b.hidden && b.textContent; });
     assert(again === 'Play again', 'no "Play again" button');
     const img = await grab(page);
