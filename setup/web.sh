@@ -6,15 +6,17 @@ source "$(dirname "${BASH_SOURCE[0]}")/install-missing.sh"
 
 # web_packages build|tests: the packages the web build needs (Debian's
 # emscripten, with its prebuilt libraries so that nothing is fetched at
-# build time, and binaryen; librsvg2-bin renders the icons), or those and
-# the browsers the tests drive from node (Debian's Chromium and Firefox ESR).
+# build time, and binaryen; librsvg2-bin renders the icons, terser minifies
+# the scripts), or those and the browsers the tests drive from node
+# (Debian's Chromium and Firefox ESR, and WebKitGTK's MiniBrowser through
+# its WebDriver, on Xvfb).
 web_packages() {
-  local packages="cmake make patch python3 emscripten binaryen librsvg2-bin zip"
+  local packages="cmake make patch python3 emscripten binaryen librsvg2-bin zip terser"
   case $1 in build) ;; tests) ;; *) echo "web_packages build|tests" >&2; return 1 ;; esac
   # node from Debian unless the machine already has one.
   command -v node >/dev/null || packages="$packages nodejs"
   if [ "$1" = tests ]; then
-    packages="$packages chromium firefox-esr"
+    packages="$packages chromium firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb xauth"
     command -v npm >/dev/null || packages="$packages npm"
   fi
   echo "$packages"

@@ -10,14 +10,18 @@ if(NOT EXISTS "${ALLEGRO_WEB_PREFIX}/lib/liballeg.a")
   message(FATAL_ERROR "No library for the web in ${ALLEGRO_WEB_PREFIX}: "
                       "run allegro-port/web/build.sh first")
 endif()
-add_compile_options(-pthread)
+# Optimised for size, as bitcode: the link (-flto) sees the games and the
+# library whole and keeps only what they call.
+add_compile_options(-pthread -Oz -flto)
 add_library(PkgConfig::ALLEGRO INTERFACE IMPORTED)
 set_target_properties(PkgConfig::ALLEGRO PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${ALLEGRO_WEB_PREFIX}/include"
   INTERFACE_LINK_LIBRARIES "${ALLEGRO_WEB_PREFIX}/lib/liballeg.a")
 # The program's threads are made before main starts (the game, the timer,
 # the input), so that none waits for a worker to load. Its memory is fixed:
-# growing shared memory would slow every access from JavaScript.
+# growing shared memory would slow every access from JavaScript. The games
+# open no file: the runtime comes without a file system.
 set(ARCADE_WEB_LINK_OPTIONS
     -pthread -sPROXY_TO_PTHREAD=1 -sPTHREAD_POOL_SIZE=3 -sEXIT_RUNTIME=1
-    -sINITIAL_MEMORY=67108864 -sENVIRONMENT=web,worker)
+    -sINITIAL_MEMORY=67108864 -sENVIRONMENT=web,worker
+    -Oz -flto -sFILESYSTEM=0)

@@ -24,11 +24,14 @@ cp "$HERE"/include/allegro/platform/*.h "$OUT/src/include/allegro/platform/"
 
 # Only the core library, with no X11, sound or modules: the web layer is
 # its platform. Threads: the game runs in a worker and the library's timer
-# and input threads beside it.
-FLAGS="-pthread -O2"
+# and input threads beside it. Optimised for size, and as bitcode (-flto)
+# so that the games' link drops what they never call. The build type's own
+# -O3 would come after them: it is left out.
+FLAGS="-pthread -Oz -flto"
 rm -rf "$OUT/build"
 emcmake cmake -S "$OUT/src" -B "$OUT/build" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_INSTALL_PREFIX="$PREFIX" -DSHARED=OFF -DCMAKE_C_FLAGS="$FLAGS" \
+  -DCMAKE_C_FLAGS_RELEASE=-DNDEBUG \
   -DWANT_X11=OFF -DWANT_OSS=OFF -DWANT_ALSA=OFF -DWANT_JACK=OFF -DWANT_SGIAUDIO=OFF \
   -DWANT_MODULES=OFF -DRT_LIBRARY=c \
   -DWANT_EXAMPLES=OFF -DWANT_TOOLS=OFF -DWANT_TESTS=OFF -DWANT_DOCS=OFF \

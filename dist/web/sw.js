@@ -2,7 +2,7 @@
 // browser allows only in a cross-origin isolated page: this worker adds the
 // two headers that make it so (a plain static server sends neither). It
 // also keeps every file of the folder, so that once loaded the games play
-// offline. The version and the file list are written by tools/web/make-site.py.
+// offline. The version and the file list are written by packaging/web/make-site.py.
 'use strict';
 const VERSION = '@VERSION@';
 const FILES = [@FILES@];

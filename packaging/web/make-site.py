@@ -5,6 +5,8 @@ The index (each game's screenshot, one line and controls), a page per game
 with its program (GAME.js, GAME.wasm, GAME.worker.js), the library's page
 glue, a web app manifest per game with icons rendered from dist/GAME.svg,
 and the service worker with the list of every file, for offline play.
+Every script is minified (Debian's terser: compressed, local names
+shortened; the names the scripts share stay).
 """
 import hashlib
 import json
@@ -37,6 +39,12 @@ def fill(template, values):
 
 def escape(text):
     return text.replace('&', '&amp;').replace('<', '&lt;').replace('>', '&gt;').replace('"', '&quot;')
+
+
+def minify(name):
+    path = os.path.join(OUT, name)
+    env = dict(os.environ, NODE_PATH='/usr/share/nodejs')
+    subprocess.run(['terser', path, '--compress', '--mangle', '--output', path], check=True, env=env)
 
 
 def desktop_entry(game, key):
@@ -91,6 +99,10 @@ for name in ('page.js', 'style.css'):
     shutil.copy(os.path.join(WEB, name), OUT)
 shutil.copy(os.path.join(ALLEGRO, 'share', 'allegro-web.js'), OUT)
 
+for name in os.listdir(OUT):
+    if name.endswith('.js'):
+        minify(name)
+
 # Every file, and a version that changes with any of them, so that a new
 # folder replaces what a browser kept of the old one.
 files = sorted(os.path.relpath(os.path.join(d, f), OUT)
@@ -104,3 +116,4 @@ listed = ['./'] + files + ['sw.js']
 write('sw.js', fill(read(os.path.join(WEB, 'sw.js')),
                     {'VERSION': digest.hexdigest()[:16],
                      'FILES': ', '.join(json.dumps(f) for f in listed)}))
+minify('sw.js')

@@ -1,37 +1,13 @@
 // What the web tests of several games share: the helpers that read the
 // game's screen and move the pointer, and the checks more than one game
 // has. Each game's own checks are in games/GAME.mjs.
-import { openGame, grab, waitFor } from './harness.mjs';
+import { openGame, grab, waitFor, count, pagePoint } from './harness.mjs';
 
 export const sleep = ms => new Promise(r => setTimeout(r, ms));
 export function assert(ok, message) { if (!ok) throw new Error(message); }
 
-// Pixels of `colour` inside the box [x0, y0, x1, y1] of the game's screen.
-export function count(img, [x0, y0, x1, y1], colour) {
-  let n = 0;
-  for (let y = y0; y <= y1; y++)
-    for (let x = x0; x <= x1; x++) if (img.at(x, y).join() === colour.join()) n++;
-  return n;
-}
-// Middle of the pixels of `colour` in the whole screen, or null.
-export function centre(img, colour, box = [0, 0, img.w - 1, img.h - 1]) {
-  let sx = 0, sy = 0, n = 0;
-  for (let y = box[1]; y <= box[3]; y++)
-    for (let x = box[0]; x <= box[2]; x++)
-      if (img.at(x, y).join() === colour.join()) { sx += x; sy += y; n++; }
-  return n ? [sx / n, sy / n] : null;
-}
-
-export const RED = [255, 0, 0], WHITE = [255, 255, 255], YELLOW = [255, 255, 0];
-
-// The point of the page where a screen pixel is shown, however scaled.
-export async function pagePoint(page, x, y) {
-  return page.evaluate((x, y) => {
-    const c = document.getElementById('screen');
-    const r = c.getBoundingClientRect();
-    return [r.left + (x + 0.5) * r.width / c.width, r.top + (y + 0.5) * r.height / c.height];
-  }, x, y);
-}
+// The screen readers every check uses live with the browsers' harness.
+export { count, centre, RED, WHITE, YELLOW, pagePoint } from './harness.mjs';
 
 export async function moveTo(page, x, y) {
   const [px, py] = await pagePoint(page, x, y);

@@ -1,11 +1,16 @@
 // What the web tests share: the built folder served by a plain static
-// server on 127.0.0.1 (a free port, no special headers), and a real browser
-// (Debian's Chromium, headless, with a fresh profile) opening a game's page.
+// server on 127.0.0.1 (a free port, no special headers; or ./play web's
+// server, which sends the isolation headers), and a real browser (Debian's
+// Chromium, headless, with a fresh profile) opening a game's page.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { inflateSync } from 'node:zlib';
+import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
+
+const ISOLATING_SERVER = fileURLToPath(new URL('../../packaging/web/serve.py', import.meta.url));
 
 export const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic',
   '--no-first-run', '--disable-background-networking', '--disable-component-update',
@@ -28,10 +33,12 @@ export async function waitFor(what, seconds, predicate, pollMs = 20) {
   }
 }
 
-// python3 -m http.server on port 0 prints the port it took.
-export async function serve(dir) {
-  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
-    '--directory', dir], { stdio: ['ignore', 'pipe', 'pipe'] });
+// python3 -m http.server on port 0 prints the port it took; so does
+// packaging/web/serve.py, which also sends the isolation headers (`isolated`).
+export async function serve(dir, { isolated = false } = {}) {
+  const args = isolated ? ['-u', ISOLATING_SERVER, dir]
+    : ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', dir];
+  const server = spawn('python3', args, { stdio: ['ignore', 'pipe', 'pipe'] });
   let said = '';
   server.stdout.on('data', d => { said += d; });
   server.stderr.on('data', () => {});
@@ -42,7 +49,8 @@ export async function serve(dir) {
   return { url: `http://127.0.0.1:${port}/`, stop: () => server.kill('SIGTERM'), process: server };
 }
 
-export async function launch(browser = 'chromium') {
+// A browser with a fresh profile; `args`: Chromium's further arguments.
+export async function launch(browser = 'chromium', args = []) {
   const profile = mkdtempSync(join(tmpdir(), 'arcade-web-'));
   let b;
   if (browser === 'firefox') {
@@ -50,7 +58,7 @@ export async function launch(browser = 'chromium') {
       headless: true, userDataDir: profile, protocol: 'webDriverBiDi' });
   } else {
     b = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true,
-      args: [...CHROMIUM_ARGS, `--user-data-dir=${profile}`] });
+      args: [...CHROMIUM_ARGS, ...args, `--user-data-dir=${profile}`] });
   }
   return { browser: b, close: async () => { await b.close(); rmSync(profile, { recursive: true, force: true }); } };
 }
@@ -94,4 +102,107 @@ export async function grab(page, box = null) {
       return x < x0 || y < y0 || x >= x0 + w || y >= y0 + h ? [0, 0, 0] : [bytes[i], bytes[i + 1], bytes[i + 2]];
     },
   };
+}
+
+// Pixels of `colour` inside the box [x0, y0, x1, y1] of the game's screen.
+export function count(img, [x0, y0, x1, y1], colour) {
+  let n = 0;
+  for (let y = y0; y <= y1; y++)
+    for (let x = x0; x <= x1; x++) if (img.at(x, y).join() === colour.join()) n++;
+  return n;
+}
+// Middle of the pixels of `colour` in the whole screen, or null.
+export function centre(img, colour, box = [0, 0, img.w - 1, img.h - 1]) {
+  let sx = 0, sy = 0, n = 0;
+  for (let y = box[1]; y <= box[3]; y++)
+    for (let x = box[0]; x <= box[2]; x++)
+      if (img.at(x, y).join() === colour.join()) { sx += x; sy += y; n++; }
+  return n ? [sx / n, sy / n] : null;
+}
+
+export const RED = [255, 0, 0], WHITE = [255, 255, 255], YELLOW = [255, 255, 0];
+// What each game's first picture shows, where (the same facts as the
+// window tests: colours in their places).
+export const FIRST_FRAME = {
+  planetshot: [['the clock in the top left', [6, 6, 67, 12], [0, 200, 0]],
+               ['the gun in the middle', [385, 285, 415, 315], YELLOW]],
+  orbitchase: [['the score box in the top left', [0, 0, 54, 22], [114, 255, 196]]],
+  gravwing: [['the ship in the middle', [390, 290, 410, 310], RED],
+             ['the arena\'s left edge', [0, 0, 10, 599], WHITE]],
+  softland: [['the walls and ground', [0, 0, 639, 479], WHITE],
+             ['the lander at the top', [280, 0, 360, 120], WHITE]],
+};
+
+// The point of the page where a screen pixel is shown, however scaled.
+export async function pagePoint(page, x, y) {
+  return page.evaluate((x, y) => {
+    const c = document.getElementById('screen');
+    const r = c.getBoundingClientRect();
+    return [r.left + (x + 0.5) * r.width / c.width, r.top + (y + 0.5) * r.height / c.height];
+  }, x, y);
+}
+
+// A PNG screenshot (8-bit RGB or RGBA, not interlaced, as the browsers
+// write them) as {w, h, at(x, y) -> [r, g, b]}.
+export function readPng(png) {
+  const PAETH = 4, SIGNATURE = 8;
+  let w = 0, h = 0, channels = 0;
+  const data = [];
+  for (let at = SIGNATURE; at < png.length;) {
+    const length = png.readUInt32BE(at), type = png.toString('latin1', at + 4, at + 8);
+    const chunk = png.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      w = chunk.readUInt32BE(0); h = chunk.readUInt32BE(4);
+      const [depth, colour, , , interlace] = chunk.subarray(8);
+      if (depth !== 8 || (colour !== 2 && colour !== 6) || interlace) throw new Error(`a PNG not read here (${depth}, ${colour}, ${interlace})`);
+      channels = colour === 6 ? 4 : 3;
+    } else if (type === 'IDAT') data.push(chunk);
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data)), stride = w * channels;
+  const pixels = Buffer.alloc(h * stride);
+  for (let y = 0; y < h; y++) {
+    const filter = raw[y * (stride + 1)];
+    for (let i = 0; i < stride; i++) {
+      const x = raw[y * (stride + 1) + 1 + i];
+      const a = i >= channels ? pixels[y * stride + i - channels] : 0;
+      const b = y ? pixels[(y - 1) * stride + i] : 0;
+      const c = y && i >= channels ? pixels[(y - 1) * stride + i - channels] : 0;
+      let v = [x, x + a, x + b, x + ((a + b) >> 1)][filter];
+      if (filter === PAETH) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        v = x + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+      }
+      pixels[y * stride + i] = v & 0xff;
+    }
+  }
+  return { w, h, at: (x, y) => { const i = y * stride + x * channels; return [pixels[i], pixels[i + 1], pixels[i + 2]]; } };
+}
+
+// The page's note (#note) as the player sees it: its text once it is
+// shown, and, on a screenshot of the composited page (`shot`: the PNG of
+// the viewport, at `ratio` pixels per CSS pixel), whether its box is drawn
+// with text in it: light pixels (the text) on a dark ground inside the box.
+export async function noteText(page) {
+  return page.evaluate(() => {
+    const note = document.getElementById('note');
+    return !note.hidden && note.textContent;
+  });
+}
+export async function noteOnScreen(page, shot) {
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('note').getBoundingClientRect();
+    return { x: r.left, y: r.top, w: r.width, h: r.height, ratio: window.devicePixelRatio };
+  });
+  const img = readPng(shot);
+  const LIGHT = 150, DARK = 80;
+  let light = 0, dark = 0, all = 0;
+  for (let y = Math.ceil(box.y * box.ratio); y < Math.min(img.h, (box.y + box.h) * box.ratio); y++)
+    for (let x = Math.ceil(box.x * box.ratio); x < Math.min(img.w, (box.x + box.w) * box.ratio); x++) {
+      const v = Math.max(...img.at(x, y));
+      all++;
+      if (v >= LIGHT) light++; else if (v <= DARK) dark++;
+    }
+  // Text covers a small share of its box, the ground most of the rest.
+  return { box, light, dark, all, seen: all > 0 && light >= all * 0.02 && dark >= all * 0.5 };
 }

@@ -1,6 +1,6 @@
 // gravwing's own web checks: the pointer ring on a scaled canvas, the keys
 // kept from scrolling the page, each key's thrust, its pacing.
-import { openGame, grab, waitFor } from '../harness.mjs';
+import { openGame, grab, waitFor, FIRST_FRAME as FIRST_FRAMES } from '../harness.mjs';
 import {
   assert, centre, commonChecks, moveTo, PACING_MIN_TICKS, pacingTicks, pictureChanges, RED, scale,
   sleep, WHITE
@@ -11,8 +11,7 @@ const game = 'gravwing';
 const PERIOD = 33;
 // What the game's first picture shows, where (the same facts as the
 // window tests: colours in their places).
-const FIRST_FRAME = [['the ship in the middle', [390, 290, 410, 310], RED],
-                     ['the arena\'s left edge', [0, 0, 10, 599], WHITE]];
+const FIRST_FRAME = FIRST_FRAMES.gravwing;
 
 // gravwing: what a frame shows of the world, which stays put while the view
 // follows the ship: the arena's edges (white lines across the whole

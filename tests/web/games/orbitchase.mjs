@@ -1,5 +1,5 @@
 // orbitchase's own web checks: its body pulled towards the pointer.
-import { openGame, grab, waitFor } from '../harness.mjs';
+import { openGame, grab, waitFor, FIRST_FRAME as FIRST_FRAMES } from '../harness.mjs';
 import {
   assert, centre, commonChecks, moveTo
 } from '../checks.mjs';
@@ -7,7 +7,7 @@ import {
 const game = 'orbitchase';
 // What the game's first picture shows, where (the same facts as the
 // window tests: colours in their places).
-const FIRST_FRAME = [['the score box in the top left', [0, 0, 54, 22], [114, 255, 196]]];
+const FIRST_FRAME = FIRST_FRAMES.orbitchase;
 
 export const checks = {
   ...commonChecks(game, FIRST_FRAME),

@@ -1,6 +1,6 @@
 // planetshot's own web checks: its clock on every picture, aiming and firing,
 // play with the server gone.
-import { openGame, grab, waitFor } from '../harness.mjs';
+import { openGame, grab, waitFor, FIRST_FRAME as FIRST_FRAMES } from '../harness.mjs';
 import {
   assert, centre, commonChecks, moveTo, sleep, WHITE, YELLOW
 } from '../checks.mjs';
@@ -8,8 +8,7 @@ import {
 const game = 'planetshot';
 // What the game's first picture shows, where (the same facts as the
 // window tests: colours in their places).
-const FIRST_FRAME = [['the clock in the top left', [6, 6, 67, 12], [0, 200, 0]],
-                     ['the gun in the middle', [385, 285, 415, 315], YELLOW]];
+const FIRST_FRAME = FIRST_FRAMES.planetshot;
 
 export const checks = {
   ...commonChecks(game, FIRST_FRAME),

@@ -1,6 +1,6 @@
 // softland's own web checks: the engine, the turns, a key let go when the
 // canvas loses focus, its pacing.
-import { openGame, grab, waitFor } from '../harness.mjs';
+import { openGame, grab, waitFor, FIRST_FRAME as FIRST_FRAMES } from '../harness.mjs';
 import {
   assert, commonChecks, count, PACING_MIN_TICKS, pacingTicks, pictureChanges, RED, WHITE
 } from '../checks.mjs';
@@ -10,8 +10,7 @@ const game = 'softland';
 const PERIOD = 1000 / 30;
 // What the game's first picture shows, where (the same facts as the
 // window tests: colours in their places).
-const FIRST_FRAME = [['the walls and ground', [0, 0, 639, 479], WHITE],
-                     ['the lander at the top', [280, 0, 360, 120], WHITE]];
+const FIRST_FRAME = FIRST_FRAMES.softland;
 
 // softland's lander: its white pixels between the walls, above the ground;
 // the centre and bottom of its ring and its heading (the mark from the

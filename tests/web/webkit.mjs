@@ -1,0 +1,276 @@
+// The games' pages in WebKit, standing in for Safari (every browser on an
+// iPhone or iPad is WebKit): WebKitGTK's MiniBrowser driven by Debian's
+// WebKitWebDriver over the W3C WebDriver protocol (node's own fetch), on an
+// Xvfb of its own (the browser has no headless mode). Its Linux build shows
+// SharedArrayBuffer only with JSC_useSharedArrayBuffer=1 in its
+// environment, as Safari does on its own: given for every check but
+// no_shared_memory, which shows what such a browser's player reads.
+//   node webkit.mjs SITE_DIR GAME CHECK
+//   first_frame       the game's first picture, its colours in their places
+//   escape            Esc ends it, its last frame stays with "Play again",
+//                     which starts a new game
+//   pointer_scaled    gravwing's ring under the pointer on a canvas shown
+//                     larger and smaller than the screen
+//   no_shared_memory  the page says the browser cannot run the game
+// Everything started here (Xvfb, the driver, the browser, the server) is
+// ended, also on failure. Exits 0 when the check holds, 1 when not.
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:net';
+import { serve, waitFor, grab, count, centre, pagePoint, noteText, noteOnScreen, FIRST_FRAME, RED } from './harness.mjs';
+
+const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+const DRIVER = '/usr/bin/WebKitWebDriver';
+// The X screen: room for the largest window a check asks for.
+const SCREEN = '2000x1600x24';
+// The driver's keys (W3C WebDriver): Esc.
+const ESCAPE = '\uE00C';
+
+function assert(ok, message) { if (!ok) throw new Error(message); }
+
+// An Xvfb on a free display, which it names on the pipe given as -displayfd.
+async function startX() {
+  const x = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', SCREEN, '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+  let said = '', errors = '';
+  x.stdio[3].on('data', d => { said += d; });
+  x.stderr.on('data', d => { errors += d; });
+  const display = await waitFor('Xvfb to name its display', 30, () => {
+    if (x.exitCode !== null) throw new Error(`Xvfb ended: ${errors}`);
+    const m = /^(\d+)\n/.exec(said);
+    return m && ':' + m[1];
+  }, 50);
+  return { display, process: x };
+}
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = createServer();
+    s.on('error', reject);
+    s.listen(0, '127.0.0.1', () => { const { port } = s.address(); s.close(() => resolve(port)); });
+  });
+}
+
+// A WebDriver session of MiniBrowser on a display, the driver's base URL
+// and the session's; commands return their `value` or throw the driver's
+// error.
+export async function launchWebKit({ sharedMemory = true } = {}) {
+  const started = [];
+  const end = async () => {
+    for (const p of started.reverse()) if (p.exitCode === null && p.signalCode === null) p.kill('SIGTERM');
+  };
+  try {
+    const x = await startX();
+    started.push(x.process);
+    const port = await freePort();
+    const env = { ...process.env, DISPLAY: x.display };
+    delete env.JSC_useSharedArrayBuffer;
+    if (sharedMemory) env.JSC_useSharedArrayBuffer = '1';
+    const driver = spawn(DRIVER, [`--port=${port}`, '--host=127.0.0.1'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    started.push(driver);
+    let log = '';
+    driver.stdout.on('data', d => { log += d; });
+    driver.stderr.on('data', d => { log += d; });
+    const base = `http://127.0.0.1:${port}`;
+    async function command(method, path, body) {
+      const r = await fetch(base + path, {
+        method, headers: { 'Content-Type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+      const reply = await r.json();
+      if (!r.ok) throw new Error(`WebDriver ${method} ${path}: ${reply.value && reply.value.error}: ${reply.value && reply.value.message}`);
+      return reply.value;
+    }
+    await waitFor('the driver to be ready', 30, async () => {
+      if (driver.exitCode !== null) throw new Error(`WebKitWebDriver ended: ${log}`);
+      return command('GET', '/status').then(v => v.ready, () => false);
+    }, 100);
+    const created = await command('POST', '/session', {
+      capabilities: { alwaysMatch: { browserName: 'MiniBrowser',
+        'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] } } },
+    });
+    const session = `/session/${created.sessionId}`;
+    const s = (method, path, body) => command(method, session + path, body);
+    const page = {
+      // As puppeteer's page.evaluate: a function run in the page with its
+      // arguments; a promise it returns is awaited by the driver.
+      evaluate: (fn, ...args) => s('POST', '/execute/sync', { script: `return (${fn}).apply(null, arguments);`, args }),
+      goto: url => s('POST', '/url', { url }),
+      size: (width, height) => s('POST', '/window/rect', { width, height }),
+      screenshot: async () => Buffer.from(await s('GET', '/screenshot'), 'base64'),
+      pointer: actions => s('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse',
+        parameters: { pointerType: 'mouse' }, actions }] }),
+      keyDown: value => s('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard',
+        actions: [{ type: 'keyDown', value }] }] }),
+      keyUp: value => s('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard',
+        actions: [{ type: 'keyUp', value }] }] }),
+      async click(selector) {
+        const e = await s('POST', '/element', { using: 'css selector', value: selector });
+        await s('POST', `/element/${Object.values(e)[0]}/click`, {});
+      },
+    };
+    return {
+      page,
+      close: async () => {
+        await s('DELETE', '').catch(() => {});
+        await end();
+      },
+    };
+  } catch (e) {
+    await end();
+    throw e;
+  }
+}
+
+// The page's errors, kept from the start (WebDriver gives no console).
+const KEEP_ERRORS = () => {
+  if (!window.pageErrors) {
+    window.pageErrors = [];
+    window.addEventListener('error', e => window.pageErrors.push(String(e.message)));
+  }
+  return true;
+};
+
+// Opens a game's page in a window of `width` by `height` and waits for its
+// first picture (the first visit reloads the page once: a look cut short
+// by that counts as not yet).
+async function openGame(page, url, game, width = 1200, height = 900) {
+  await page.size(width, height);
+  await page.goto(url + game + '.html');
+  await waitFor(`${game}'s first frame`, 60, () => page.evaluate(() =>
+    window.crossOriginIsolated && typeof AllegroWeb !== 'undefined' && AllegroWeb.stats.firstFrame >= 0)
+    .catch(() => false), 50);
+  await page.evaluate(KEEP_ERRORS);
+  return page.evaluate(() => performance.getEntriesByName('game-first-frame')[0].startTime);
+}
+
+async function moveTo(page, x, y) {
+  const [px, py] = await pagePoint(page, x, y);
+  await page.pointer([{ type: 'pointerMove', x: Math.round(px), y: Math.round(py), origin: 'viewport', duration: 0 }]);
+}
+
+async function noErrors(page) {
+  const errors = await page.evaluate(() => window.pageErrors || []);
+  assert(errors.length === 0, 'page errors: ' + errors.join('; '));
+}
+
+// Within this long of the page's opening the page says why the game
+// cannot run.
+const SAY_SECONDS = 8;
+const NO_SHARED_MEMORY = 'This browser cannot run the game: it does not let the game\'s threads share ' +
+  'memory. Open the page in a current Firefox, Chrome, Edge or Safari.';
+
+const checks = {
+  async first_frame(page, url, game) {
+    await page.size(1200, 900);
+    await page.goto(url + game + '.html');
+    // Read in the page at the first frame shown: a look through the driver
+    // takes long on a busy machine, and the game moves on meanwhile.
+    const first = await waitFor(`${game}'s first frame`, 60, () => page.evaluate(() => new Promise(resolve => {
+      const look = () => {
+        if (!window.crossOriginIsolated || typeof AllegroWeb === 'undefined') return resolve(null);
+        if (AllegroWeb.stats.firstFrame < 0) return requestAnimationFrame(look);
+        const c = document.getElementById('screen');
+        const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let text = '';
+        for (let i = 0; i < d.length; i += 4) text += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+        resolve({ w: c.width, h: c.height, data: btoa(text),
+                  ms: performance.getEntriesByName('game-first-frame')[0].startTime });
+      };
+      look();
+    })).catch(() => null), 50);
+    console.log(`first frame ${first.ms.toFixed(0)} ms after the page was opened (its second load, the service worker's)`);
+    const bytes = Buffer.from(first.data, 'base64');
+    const img = { w: first.w, h: first.h, at: (x, y) => [...bytes.subarray((y * first.w + x) * 3, (y * first.w + x) * 3 + 3)] };
+    for (const [what, box, colour] of FIRST_FRAME[game])
+      assert(count(img, box, colour) > 0, `no ${what}`);
+    await page.evaluate(KEEP_ERRORS);
+    await noErrors(page);
+  },
+
+  async escape(page, url, game) {
+    await openGame(page, url, game);
+    // The library's input thread reads the page's events from its start on.
+    await waitFor('the library to read input', 10, () => page.evaluate(() => AllegroWeb.pending() === 0));
+    await moveTo(page, 20, 20);
+    await page.pointer([{ type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]);
+    // Held until the game ends: a game may read the key's state once a tick.
+    await page.keyDown(ESCAPE);
+    await waitFor('the end', 10, () => page.evaluate(() => AllegroWeb.stats.ended));
+    await page.keyUp(ESCAPE);
+    const again = await page.evaluate(() => { const b = document.getElementById('again'); return !b.hidden && b.textContent; });
+    assert(again === 'Play again', 'no "Play again" button');
+    const img = await grab(page);
+    let lit = 0;
+    for (let y = 0; y < img.h; y += 4) for (let x = 0; x < img.w; x += 4) if (img.at(x, y).some(v => v)) lit++;
+    assert(lit > 0, 'the last frame is not shown');
+    await noErrors(page);
+    await page.click('#again');
+    await waitFor('a new game', 30, () => page.evaluate(() =>
+      typeof AllegroWeb !== 'undefined' && !AllegroWeb.stats.ended && AllegroWeb.stats.firstFrame >= 0).catch(() => false), 50);
+  },
+
+  async pointer_scaled(page, url, game) {
+    for (const [w, h] of [[1700, 1400], [500, 420]]) {
+      await openGame(page, url, game, w, h);
+      const s = await page.evaluate(() => {
+        const c = document.getElementById('screen');
+        return c.getBoundingClientRect().width / c.width;
+      });
+      assert(Math.abs(s - 1) > 0.2, `the canvas is not scaled (${s})`);
+      for (const [x, y] of [[200, 150], [600, 450]]) {
+        await moveTo(page, x, y);
+        // A pointer placed on whole page pixels: within one screen pixel
+        // of the point asked for, plus the ring's own rounding.
+        const slack = 2 + 1 / s;
+        await waitFor(`the ring at ${x},${y} (scale ${s.toFixed(2)})`, 5, async () => {
+          const box = [x - 30, y - 30, x + 30, y + 30];
+          const c = centre(await grab(page, box), RED, box);
+          return c && Math.abs(c[0] - x) <= slack && Math.abs(c[1] - y) <= slack;
+        }, 50).catch(async e => {
+          throw new Error(`${e.message}; red pixels around ${centre(await grab(page), RED)}`);
+        });
+      }
+      await noErrors(page);
+    }
+  },
+
+  async no_shared_memory(page, url, game) {
+    await page.size(1000, 700);
+    const opened = Date.now();
+    await page.goto(url + game + '.html');
+    const told = await waitFor('the page to say why the game cannot run', SAY_SECONDS, async () => {
+      const text = await noteText(page).catch(() => false);
+      return text && text !== 'Preparing the game…' && text;
+    }, 50);
+    console.log(`after ${((Date.now() - opened) / 1000).toFixed(2)} s the page says: "${told}"`);
+    assert(told === NO_SHARED_MEMORY, `the page says "${told}"`);
+    const state = await page.evaluate(() => ({ isolated: window.crossOriginIsolated, sab: typeof SharedArrayBuffer }));
+    assert(state.isolated && state.sab === 'undefined', `not the browser this case is about (${JSON.stringify(state)})`);
+    // Painted a little after the text is set.
+    let seen = null;
+    await waitFor('the note to be seen on the page', SAY_SECONDS, async () => {
+      seen = await noteOnScreen(page, await page.screenshot());
+      return seen.seen;
+    }, 100).catch(e => { throw new Error(`${e.message} (${JSON.stringify(seen)})`); });
+  },
+};
+
+// Run as a test (not imported).
+if (import.meta.url === `file://${process.argv[1]}`) {
+  const [site, game, check] = process.argv.slice(2);
+  let status = 0, server = null, webkit = null;
+  try {
+    assert(checks[check], `no check ${check}`);
+    server = await serve(site);
+    webkit = await launchWebKit({ sharedMemory: check !== 'no_shared_memory' });
+    await checks[check](webkit.page, server.url, game);
+    console.log(`ok: ${game} ${check} (webkit)`);
+  } catch (e) {
+    console.error(`FAILED: ${game} ${check} (webkit): ${e.message}`);
+    status = 1;
+  } finally {
+    if (webkit) await webkit.close();
+    if (server) server.stop();
+  }
+  process.exit(status);
+}
