@@ -10,7 +10,9 @@
 // drawn, so the row a picture shows is the count of ticks since the
 // flight began. The clock shows its count of tenths of a second, set to 0
 // with each flight. Each flight is a run of its own: its ticks and counts
-// start with it.
+// start with it. Pictures are read as fast as the test can; under load one
+// is now and then seen late, so the period is the one under which the
+// sightings were least late (pacing.h).
 #pragma once
 #include <cstdio>
 #include <string>
@@ -28,6 +30,8 @@ constexpr int LEFT_WALL = 50, RIGHT_WALL = 590, GROUND = 460;
 constexpr int RADIUS = 10;
 constexpr float START_Y = 10.0f, GRAVITY = 0.5f;
 constexpr int LANDING_TICK = 43;  // a free fall's tick that meets the ground
+// Periods are searched within this fraction of the expected ones.
+constexpr double PERIOD_RANGE = 0.1;
 // The clock's number, after "Seconds used: " (14 characters of 8 pixels)
 // at (20, 40).
 constexpr int CLOCK_X = 20 + 14 * 8, CLOCK_Y = 40;
@@ -85,8 +89,8 @@ public:
             int lastTick = -1;
             bool ended = false;
             for (const double end = now() + timeout; !ended && now() < end && x_.running();) {
-                const double at = now();
                 const Image img = x_.grab(0, 0, WINDOW_W, GROUND - 1);
+                const double at = now();  // after the picture was read
                 if (img.w == 0) return seen;
                 if (messageShown(img)) {
                     ended = true;

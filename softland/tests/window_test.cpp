@@ -206,13 +206,13 @@ TEST(Pacing, FreeFallsTickThirtyTimesAndTheClockCountsTenTimesASecond) {
     flights::Watcher watcher(xs);
     const flights::Flights seen =
         watcher.watch(PACING_TICKS, PACING_COUNTS, PACING_FLIGHTS, PACING_FLIGHT_TIMEOUT);
-    const double tickPeriod = fittedPeriod(seen.ticks), countPeriod = fittedPeriod(seen.counts);
-    ASSERT_GT(tickPeriod, 0) << "no ticks seen";
-    ASSERT_GT(countPeriod, 0) << "no clock counts seen";
+    ASSERT_FALSE(seen.ticks.empty()) << "no free fall seen";
+    const double tickPeriod = promptPeriod(seen.ticks, 1 / LOGIC_RATE, flights::PERIOD_RANGE);
+    const double countPeriod = promptPeriod(seen.counts, 1 / CLOCK_RATE, flights::PERIOD_RANGE);
     const double ticks = 1 / tickPeriod, counts = 1 / countPeriod;
     printf("softland: %.3f ticks a second (30 expected) over %d ticks, the clock %.3f counts a "
            "second (10 expected) over %d counts; %d flights, %d left out; the latest tick %.0f ms "
-           "off the fit, the latest count %.0f ms\n",
+           "after the promptest, the latest count %.0f ms\n",
            ticks, ticksSpanned(seen.ticks), counts, ticksSpanned(seen.counts), seen.flights,
            seen.left, 1000 * largestLag(seen.ticks, tickPeriod),
            1000 * largestLag(seen.counts, countPeriod));

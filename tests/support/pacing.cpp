@@ -43,10 +43,12 @@ double largestLag(const std::vector<TickRun> &runs, double period) {
     double largest = 0;
     for (const TickRun &run : runs) {
         if (run.empty()) continue;
-        double k, t;
-        means(run, &k, &t);
-        for (const TickSeen &s : run)
-            largest = std::max(largest, std::fabs(s.at - (t + (s.tick - k) * period)));
+        double start = run.front().at - run.front().tick * period, latest = start;
+        for (const TickSeen &s : run) {
+            start = std::min(start, s.at - s.tick * period);
+            latest = std::max(latest, s.at - s.tick * period);
+        }
+        largest = std::max(largest, latest - start);
     }
     return largest;
 }
@@ -80,6 +82,35 @@ Lattice fitLattice(const std::vector<double> &times, double nominal, double rang
     for (double t : times) {
         const int tick = int(std::lround((t - best.start) / best.period));
         if (best.run.empty() || tick > best.run.back().tick) best.run.push_back({tick, t});
+    }
+    return best;
+}
+
+namespace {
+// The sightings' total lag after their runs' promptest one, with ticks of
+// `period` s.
+double totalLag(const std::vector<TickRun> &runs, double period) {
+    double total = 0;
+    for (const TickRun &run : runs) {
+        if (run.empty()) continue;
+        double start = run.front().at - run.front().tick * period;
+        for (const TickSeen &s : run) start = std::min(start, s.at - s.tick * period);
+        for (const TickSeen &s : run) total += s.at - s.tick * period - start;
+    }
+    return total;
+}
+}  // namespace
+
+double promptPeriod(const std::vector<TickRun> &runs, double nominal, double range) {
+    // Steps of a ten-thousandth of the period, far below what 2 % asks.
+    const double step = nominal / 10000;
+    double best = 0, least = 0;
+    for (double p = nominal * (1 - range); p <= nominal * (1 + range); p += step) {
+        const double lag = totalLag(runs, p);
+        if (best == 0 || lag < least) {
+            best = p;
+            least = lag;
+        }
     }
     return best;
 }

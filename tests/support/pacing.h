@@ -21,8 +21,8 @@ double fittedPeriod(const std::vector<TickRun> &runs);
 // The ticks the runs span, each run from its first count to its last.
 int ticksSpanned(const std::vector<TickRun> &runs);
 
-// How far (s) the seen times lie from the fitted line at most: what a
-// picture seen late cost the fit.
+// The latest sighting (s), with ticks of `period` s: how much later than
+// its run's promptest one it came.
 double largestLag(const std::vector<TickRun> &runs, double period);
 
 // Times at which a picture changed, each some ticks after the last, and
@@ -38,3 +38,11 @@ struct Lattice {
 // Searches periods within `range` (a fraction) of `nominal`, in steps
 // finer than the times can tell apart.
 Lattice fitLattice(const std::vector<double> &times, double nominal, double range);
+
+// The period (s) within `range` (a fraction) of `nominal` under which the
+// runs' ticks were seen least late in all: each sighting comes after its
+// tick (the picture drawn, shown and read back), never before, so each
+// run's start is its promptest sighting, and a sighting made late now and
+// then moves the period no more than a prompt one does. Times must be
+// taken after the picture was read.
+double promptPeriod(const std::vector<TickRun> &runs, double nominal, double range);
