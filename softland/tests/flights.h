@@ -1,6 +1,6 @@
-// softland's pace read from its window, for the pacing tests on Linux and
-// under Wine: its logic ticks from the lander's fall, and its clock's
-// counts from the clock's text, flight after flight.
+// softland's pace read from its window, for the pacing test: its logic
+// ticks from the lander's fall, and its clock's counts from the clock's
+// text, flight after flight.
 //
 // A flight with no key falls freely from y = 10: each tick adds 0.5 to its
 // downward speed and then its speed to y, so after k ticks its centre lies
@@ -68,7 +68,8 @@ inline Image clockNumber(int count) {
 struct Flights {
     std::vector<TickRun> ticks, counts;
     int flights = 0;  // flights watched
-    int left = 0;     // of them left out: not a free fall seen to its end
+    int left = 0;     // of them left out: not seen to the end of their fall
+    int offFall = 0;  // pictures whose ring lay on no later tick of the fall
 };
 
 class Watcher {
@@ -85,7 +86,6 @@ public:
         while (seen.flights < most &&
                (ticksSpanned(seen.ticks) < ticks || ticksSpanned(seen.counts) < counts)) {
             TickRun flightTicks, flightCounts;
-            bool freeFall = true;
             int lastTick = -1;
             bool ended = false;
             for (const double end = now() + timeout; !ended && now() < end && x_.running();) {
@@ -96,8 +96,11 @@ public:
                     ended = true;
                     break;
                 }
+                // A picture caught while it was being shown (part old, part
+                // new) may show no ring, or an earlier tick: only a later
+                // tick counts.
                 const int tick = fallTick(img);
-                if (tick < 0 || tick < lastTick) freeFall = false;
+                if (tick < 0 || tick < lastTick) seen.offFall++;
                 if (tick > lastTick && tick >= 2) flightTicks.push_back({tick, at});
                 lastTick = std::max(lastTick, tick);
                 const int count = clockCount(img);
@@ -106,7 +109,7 @@ public:
             }
             if (!ended) return seen;
             seen.flights++;
-            if (freeFall && lastTick >= LAST_TICK_SEEN) {
+            if (lastTick >= LAST_TICK_SEEN) {
                 seen.ticks.push_back(flightTicks);
                 seen.counts.push_back(flightCounts);
             } else {

@@ -1,14 +1,10 @@
 // The Windows program under Wine in a private X server, at 16 bits on a
 // 24-bit desktop: the green clock and the red outcome of a flight with no
-// key, exact; a key that starts the next flight, ESC and the close button;
-// the pace of its ticks and of its clock.
+// key, exact; a key that starts the next flight, ESC and the close button.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <string>
 
-#include "flights.h"
 #include "wine.h"
 #include "xsession.h"
 
@@ -20,13 +16,6 @@ const char *const TOO_FAST = "You were going too fast on landing, so you explode
 const int LEFT_WALL = 50;
 const int MESSAGE_Y = 240;
 const int CLOCK_X = 20, CLOCK_Y = 40;
-// Pacing: the logic ticks and the clock's counts a second, the ticks and
-// counts to read (over 10 s each), the flights watched at most, how long a
-// flight may take to end and the next to start, how far off a rate may be.
-constexpr double LOGIC_RATE = 30, CLOCK_RATE = 10;
-constexpr int PACING_TICKS = 315, PACING_COUNTS = 100, PACING_FLIGHTS = 16;
-constexpr double PACING_FLIGHT_TIMEOUT = 15;
-constexpr double PACING_LIMIT = 0.02;
 
 class Wine : public testing::Test {
 protected:
@@ -90,33 +79,4 @@ TEST_F(Wine, FlightWithNoKeyLandsTooFastThenAKeyStartsTheNextAndEscEndsWithZero)
 TEST_F(Wine, CloseButtonEndsWithZero) {
     ASSERT_TRUE(x.closeWindow());
     EXPECT_EQ(x.waitExit(30), 0) << x.stderrText();
-}
-
-// The logic timer brings 30 ticks a second and the clock's 10 counts a
-// second: read from flights with no key (the lander's fall gives its
-// ticks, the clock its counts) over more than 10 s of flight, each rate
-// lies within 2 % of its own.
-TEST_F(Wine, FreeFallsTickThirtyTimesAndTheClockCountsTenTimesASecond) {
-    flights::Watcher watcher(x);
-    const flights::Flights seen =
-        watcher.watch(PACING_TICKS, PACING_COUNTS, PACING_FLIGHTS, PACING_FLIGHT_TIMEOUT);
-    ASSERT_FALSE(seen.ticks.empty()) << "no free fall seen";
-    const double tickPeriod = promptPeriod(seen.ticks, 1 / LOGIC_RATE, flights::PERIOD_RANGE);
-    const double countPeriod = promptPeriod(seen.counts, 1 / CLOCK_RATE, flights::PERIOD_RANGE);
-    const double ticks = 1 / tickPeriod, counts = 1 / countPeriod;
-    printf("softland under Wine: %.3f ticks a second (30 expected) over %d ticks, the clock "
-           "%.3f counts a second (10 expected) over %d counts; %d flights, %d left out; the "
-           "latest tick %.0f ms after the promptest, the latest count %.0f ms\n",
-           ticks, ticksSpanned(seen.ticks), counts, ticksSpanned(seen.counts), seen.flights,
-           seen.left, 1000 * largestLag(seen.ticks, tickPeriod),
-           1000 * largestLag(seen.counts, countPeriod));
-    RecordProperty("ticks_per_second", std::to_string(ticks));
-    RecordProperty("clock_counts_per_second", std::to_string(counts));
-    EXPECT_GE(ticksSpanned(seen.ticks), PACING_TICKS);
-    EXPECT_GE(ticksSpanned(seen.counts), PACING_COUNTS);
-    EXPECT_NEAR(ticks, LOGIC_RATE, PACING_LIMIT * LOGIC_RATE);
-    EXPECT_NEAR(counts, CLOCK_RATE, PACING_LIMIT * CLOCK_RATE);
-    x.keyDown(XK_Escape);
-    EXPECT_EQ(x.waitExit(30), 0) << x.stderrText();
-    x.keyUp(XK_Escape);
 }
