@@ -14,8 +14,8 @@
 // is now and then seen late, so the period is the one under which the
 // sightings were least late (pacing.h).
 #pragma once
+#include <algorithm>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include "pacing.h"
