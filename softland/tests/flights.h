@@ -38,9 +38,6 @@ constexpr int CLOCK_X = 20 + 14 * 8, CLOCK_Y = 40;
 constexpr int CLOCK_COUNTS = 40;  // counts read, more than a free fall lasts
 // The outcome message's band, across the middle.
 constexpr int MESSAGE_Y = 240, MESSAGE_H = 8, MESSAGE_PIXELS = 50;
-// A free fall whose last picture seen is this tick or later was seen to
-// its end (ticks run together in a late pass may hide the last ones).
-constexpr int LAST_TICK_SEEN = 39;
 // Keys pressed during the outcome's first 0.4 s are dropped: pressed
 // again and again, each held this long, until the message goes.
 constexpr double KEY_HOLD = 0.3;
@@ -67,8 +64,7 @@ inline Image clockNumber(int count) {
 
 struct Flights {
     std::vector<TickRun> ticks, counts;
-    int flights = 0;  // flights watched
-    int left = 0;     // of them left out: not seen to the end of their fall
+    int flights = 0;  // flights watched to their end
     int offFall = 0;  // pictures whose ring lay on no later tick of the fall
 };
 
@@ -109,12 +105,8 @@ public:
             }
             if (!ended) return seen;
             seen.flights++;
-            if (lastTick >= LAST_TICK_SEEN) {
-                seen.ticks.push_back(flightTicks);
-                seen.counts.push_back(flightCounts);
-            } else {
-                seen.left++;
-            }
+            seen.ticks.push_back(flightTicks);
+            seen.counts.push_back(flightCounts);
             if (!nextFlight(timeout)) return seen;
         }
         return seen;

@@ -211,10 +211,10 @@ TEST(Pacing, FreeFallsTickThirtyTimesAndTheClockCountsTenTimesASecond) {
     const double countPeriod = promptPeriod(seen.counts, 1 / CLOCK_RATE, flights::PERIOD_RANGE);
     const double ticks = 1 / tickPeriod, counts = 1 / countPeriod;
     printf("softland: %.3f ticks a second (30 expected) over %d ticks, the clock %.3f counts a "
-           "second (10 expected) over %d counts; %d flights, %d left out, %d pictures off the "
+           "second (10 expected) over %d counts; %d flights, %d pictures off the "
            "fall; the latest tick %.0f ms after the promptest, the latest count %.0f ms\n",
            ticks, ticksSpanned(seen.ticks), counts, ticksSpanned(seen.counts), seen.flights,
-           seen.left, seen.offFall, 1000 * largestLag(seen.ticks, tickPeriod),
+           seen.offFall, 1000 * largestLag(seen.ticks, tickPeriod),
            1000 * largestLag(seen.counts, countPeriod));
     RecordProperty("ticks_per_second", std::to_string(ticks));
     RecordProperty("clock_counts_per_second", std::to_string(counts));
