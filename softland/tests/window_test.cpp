@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 
+#include "flights.h"
 #include "window_checks.h"
 #include "desktop_checks.h"
 #include "xsession.h"
@@ -17,6 +19,13 @@ const char *const TOO_FAST = "You were going too fast on landing, so you explode
 const int LEFT_WALL = 50;
 // How long the outcome message is watched for a key the game takes as held.
 const double KEY_WATCH = 4;
+// Pacing: the logic ticks and the clock's counts a second, the ticks and
+// counts to read (over 10 s each), the flights watched at most, how long a
+// flight may take to end and the next to start, how far off a rate may be.
+constexpr double LOGIC_RATE = 30, CLOCK_RATE = 10;
+constexpr int PACING_TICKS = 315, PACING_COUNTS = 100, PACING_FLIGHTS = 16;
+constexpr double PACING_FLIGHT_TIMEOUT = 10;
+constexpr double PACING_LIMIT = 0.02;
 
 // Whether `expected` text is on screen at (x, y), the left wall's column left
 // out (it is drawn over the text).
@@ -181,6 +190,39 @@ TEST(Pacing, SignalsEndTheGameInFlightAndOnTheOutcomeScreenWithinASecond) {
     };
     for (double delay : {0.0, 0.3, 0.6}) expectSignalsEndTheGame(GAME, delay);
     for (double delay : {0.1, 0.8}) expectSignalsEndTheGame(GAME, delay, outcomeShown);
+}
+
+// Its logic timer brings 30 ticks a second and its clock's 10 counts a
+// second: read from flights with no key (the lander's fall gives its ticks,
+// the clock its counts) over more than 10 s of flight, each rate lies
+// within 2 % of its own.
+// Timed, so in the suite Pacing, which runs alone.
+TEST(Pacing, FreeFallsTickThirtyTimesAndTheClockCountsTenTimesASecond) {
+    startHeadless(32);
+    XSession xs;
+    ASSERT_TRUE(xs.ok());
+    ASSERT_TRUE(xs.launch(GAME_EXE));
+    ASSERT_TRUE(xs.waitForWindow(640, 480, 30, 0)) << xs.stderrText();
+    flights::Watcher watcher(xs);
+    const flights::Flights seen =
+        watcher.watch(PACING_TICKS, PACING_COUNTS, PACING_FLIGHTS, PACING_FLIGHT_TIMEOUT);
+    ASSERT_FALSE(seen.ticks.empty()) << "no free fall seen";
+    const double tickPeriod = promptPeriod(seen.ticks, 1 / LOGIC_RATE, flights::PERIOD_RANGE);
+    const double countPeriod = promptPeriod(seen.counts, 1 / CLOCK_RATE, flights::PERIOD_RANGE);
+    const double ticks = 1 / tickPeriod, counts = 1 / countPeriod;
+    printf("softland: %.3f ticks a second (30 expected) over %d ticks, the clock %.3f counts a "
+           "second (10 expected) over %d counts; %d flights, %d pictures off the "
+           "fall; the latest tick %.0f ms after the promptest, the latest count %.0f ms\n",
+           ticks, ticksSpanned(seen.ticks), counts, ticksSpanned(seen.counts), seen.flights,
+           seen.offFall, 1000 * largestLag(seen.ticks, tickPeriod),
+           1000 * largestLag(seen.counts, countPeriod));
+    RecordProperty("ticks_per_second", std::to_string(ticks));
+    RecordProperty("clock_counts_per_second", std::to_string(counts));
+    EXPECT_GE(ticksSpanned(seen.ticks), PACING_TICKS);
+    EXPECT_GE(ticksSpanned(seen.counts), PACING_COUNTS);
+    EXPECT_NEAR(ticks, LOGIC_RATE, PACING_LIMIT * LOGIC_RATE);
+    EXPECT_NEAR(counts, CLOCK_RATE, PACING_LIMIT * CLOCK_RATE);
+    EXPECT_EQ(xs.holdKeyUntilExit(XK_Escape, 20), 0) << xs.stderrText();
 }
 
 // Killed from outside: the window destroyed by another client, or the

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -209,6 +210,22 @@ bool XSession::tryGrab(int x, int y, int w, int h, Image *image) {
     img.w = w;
     img.h = h;
     img.px.reserve(w * h);
+    // 24-bit pixels in 32-bit words of this machine's byte order: read
+    // straight from the image, fast enough to poll a window tick by tick.
+    const uint32_t probe = 1;
+    const int native = *reinterpret_cast<const unsigned char *>(&probe) == 1 ? LSBFirst : MSBFirst;
+    if (xi->depth == 24 && xi->bits_per_pixel == 32 && xi->byte_order == native) {
+        for (int j = 0; j < h; j++) {
+            const auto *row = reinterpret_cast<const uint32_t *>(xi->data + j * xi->bytes_per_line);
+            for (int i = 0; i < w; i++)
+                img.px.push_back({int((row[i] & xi->red_mask) >> 16),
+                                  int((row[i] & xi->green_mask) >> 8),
+                                  int(row[i] & xi->blue_mask)});
+        }
+        XDestroyImage(xi);
+        paletteImage_ = nullptr;
+        return true;
+    }
     for (int j = 0; j < h; j++)
         for (int i = 0; i < w; i++) {
             unsigned long p = XGetPixel(xi, i, j);
