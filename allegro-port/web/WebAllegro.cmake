@@ -20,8 +20,9 @@ set_target_properties(PkgConfig::ALLEGRO PROPERTIES
 # The program's threads are made before main starts (the game, the timer,
 # the input), so that none waits for a worker to load. Its memory is fixed:
 # growing shared memory would slow every access from JavaScript. The games
-# open no file: the runtime comes without a file system.
+# open no file (no file system), never jump out of a function (no longjmp)
+# and take the smaller allocator (emmalloc, safe with threads).
 set(ARCADE_WEB_LINK_OPTIONS
     -pthread -sPROXY_TO_PTHREAD=1 -sPTHREAD_POOL_SIZE=3 -sEXIT_RUNTIME=1
     -sINITIAL_MEMORY=67108864 -sENVIRONMENT=web,worker
-    -Oz -flto -sFILESYSTEM=0)
+    -Oz -flto -sFILESYSTEM=0 -sMALLOC=emmalloc -sSUPPORT_LONGJMP=0)

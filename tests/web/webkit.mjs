@@ -16,7 +16,7 @@
 // ended, also on failure. Exits 0 when the check holds, 1 when not.
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
-import { serve, waitFor, grab, count, centre, pagePoint, noteText, noteOnScreen, FIRST_FRAME, RED } from './harness.mjs';
+import { serve, waitFor, grab, centre, pagePoint, noteText, noteOnScreen, FIRST_FRAME, RED } from './harness.mjs';
 
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const DRIVER = '/usr/bin/WebKitWebDriver';
@@ -163,26 +163,30 @@ const checks = {
   async first_frame(page, url, game) {
     await page.size(1200, 900);
     await page.goto(url + game + '.html');
-    // Read in the page at the first frame shown: a look through the driver
-    // takes long on a busy machine, and the game moves on meanwhile.
-    const first = await waitFor(`${game}'s first frame`, 60, () => page.evaluate(() => new Promise(resolve => {
+    // Read in the page from the first frame shown on (a look through the
+    // driver takes long on a busy machine, and the game moves on
+    // meanwhile), until a picture shows all it should or SETTLE_MS passed.
+    const SETTLE_MS = 2000;
+    const first = await waitFor(`${game}'s first frame`, 60, () => page.evaluate((facts, settle) => new Promise(resolve => {
+      let since = -1;
       const look = () => {
         if (!window.crossOriginIsolated || typeof AllegroWeb === 'undefined') return resolve(null);
         if (AllegroWeb.stats.firstFrame < 0) return requestAnimationFrame(look);
-        const c = document.getElementById('screen');
-        const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-        let text = '';
-        for (let i = 0; i < d.length; i += 4) text += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
-        resolve({ w: c.width, h: c.height, data: btoa(text),
-                  ms: performance.getEntriesByName('game-first-frame')[0].startTime });
+        if (since < 0) since = performance.now();
+        const context = document.getElementById('screen').getContext('2d');
+        const missing = facts.filter(([, [x0, y0, x1, y1], [r, g, b]]) => {
+          const d = context.getImageData(x0, y0, x1 - x0 + 1, y1 - y0 + 1).data;
+          for (let i = 0; i < d.length; i += 4) if (d[i] === r && d[i + 1] === g && d[i + 2] === b) return false;
+          return true;
+        }).map(([what]) => what);
+        if (missing.length && performance.now() - since < settle) return requestAnimationFrame(look);
+        resolve({ missing, ms: performance.getEntriesByName('game-first-frame')[0].startTime,
+                  after: performance.now() - since });
       };
       look();
-    })).catch(() => null), 50);
-    console.log(`first frame ${first.ms.toFixed(0)} ms after the page was opened (its second load, the service worker's)`);
-    const bytes = Buffer.from(first.data, 'base64');
-    const img = { w: first.w, h: first.h, at: (x, y) => [...bytes.subarray((y * first.w + x) * 3, (y * first.w + x) * 3 + 3)] };
-    for (const [what, box, colour] of FIRST_FRAME[game])
-      assert(count(img, box, colour) > 0, `no ${what}`);
+    }), FIRST_FRAME[game], SETTLE_MS).catch(() => null), 50);
+    console.log(`first frame ${first.ms.toFixed(0)} ms after the page was opened (its second load, the service worker's); all seen ${first.after.toFixed(0)} ms later`);
+    assert(first.missing.length === 0, `no ${first.missing.join(', no ')}`);
     await page.evaluate(KEEP_ERRORS);
     await noErrors(page);
   },
