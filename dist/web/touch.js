@@ -24,6 +24,9 @@ var TouchPlay = (function () {
   // The stick: its ring's radius, and the dead zone in the middle where it
   // presses nothing (a share of the radius).
   const STICK_RADIUS = 56, DEAD_ZONE = 0.25;
+  // The stick's zone: the left part of the screen, no larger than this
+  // (a tablet's), so that most of the game stays free to aim at.
+  const STICK_ZONE_MAX = 400;
   // The End control holds Esc until the game has ended, at most this long.
   const END_HOLD_MS = 3000;
   // Parts of the screen (in the game's pixels, [x0, y0, x1, y1]) the game
@@ -358,8 +361,8 @@ var TouchPlay = (function () {
       } else if (c.stick) {
         // The left part of the screen, below the top controls' row; in
         // portrait the band under the game.
-        const y0 = portrait ? g.bottom + GAP : s.top + (s.bottom - s.top) * 0.3;
-        const w = (s.right - s.left) * (portrait ? 0.6 : 0.4);
+        const y0 = portrait ? g.bottom + GAP : Math.max(s.top + (s.bottom - s.top) * 0.3, s.bottom - STICK_ZONE_MAX);
+        const w = Math.min((s.right - s.left) * (portrait ? 0.6 : 0.4), STICK_ZONE_MAX);
         put(c, s.left, y0, w, s.bottom - y0);
         c.rest();
       } else if (c.place === 'left') {

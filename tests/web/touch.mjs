@@ -230,11 +230,12 @@ const checks = {
     const { page, problems, fingers } = await openOn(b, url);
     const places = { game: middle(await canvasRect(page)) };
     if (await page.$eval('#bar', e => e.getBoundingClientRect().height > 0)) places.bar = await page.$eval('#bar', e => { const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; });
-    places.control = middle((await box(await control(page, END))).rect);
+    const held = { gravwing: 'Thrust', softland: 'Turn left' }[game];
+    if (held) places[held] = middle((await box(await control(page, held))).rect);
     for (const [where, [x, y]] of Object.entries(places)) {
-      if (where !== 'control') await pinch(fingers, x, y);
-      await fingers.tap(x, y + (where === 'control' ? 80 : 0));
-      await fingers.tap(x, y + (where === 'control' ? 80 : 0));
+      await pinch(fingers, x, y);
+      await fingers.tap(x, y);
+      await fingers.tap(x, y);
       await sleep(300);
       const s = await scale(page);
       console.log(`a pinch and a double tap on the ${where}: scale ${s}`);
@@ -251,10 +252,10 @@ const checks = {
     await page.mouse.move(x, y);
     await page.mouse.down(); await page.mouse.up();
     assert(!(await page.evaluate(() => document.documentElement.classList.contains('touch'))), 'a touch layout on a desktop');
-    for (const name of CONTROLS[game]) {
-      const handle = await page.$(`aria/${name}[role="button"]`);
-      assert(!handle || !(await box(handle)).shown, `${name} is shown on a desktop`);
-    }
+    const layer = await page.$$eval('#touch [aria-label]', es => es.map(e => [e.getAttribute('aria-label'), e.getBoundingClientRect().width > 0]));
+    assert(CONTROLS[game].every(n => layer.some(([name]) => name === n)), `the touch controls are not all on the page: ${layer}`);
+    const shown = layer.filter(([, visible]) => visible).map(([name]) => name);
+    assert(shown.length === 0, `shown on a desktop: ${shown.join(', ')}`);
     const covering = await coverings(page);
     assert(covering.length === 0, `over the game: ${covering.join(', ')}`);
     problemsCheck(problems);
