@@ -35,7 +35,28 @@ const TEXT = {
 };
 const MIN_SIZE = 44;
 
+// Firefox, over WebDriver BiDi: a phone-sized window, fingers as
+// `pointerType: "touch"` input actions, one input source each.
+const FIREFOX = device === 'firefox';
+class BidiFingers {
+  constructor(page) { this.page = page; this.down = new Map(); this.next = 1; }
+  async start(x, y) { const id = this.next++; this.down.set(id, await this.page.touchscreen.touchStart(x, y)); return id; }
+  async move(id, x, y) { await this.down.get(id).move(x, y); }
+  async end(id) { const t = this.down.get(id); this.down.delete(id); await t.end(); }
+  async cancel() { for (const id of [...this.down.keys()]) await this.end(id); }
+  async tap(x, y) { await this.end(await this.start(x, y)); }
+}
+
 async function openOn(b, url, where = device, page0 = game) {
+  if (FIREFOX) {
+    const opened = await openGame(b, url, page0, DEVICES.phone.width, DEVICES.phone.height);
+    const fingers = new BidiFingers(opened.page);
+    // No coarse pointer here: the first touch (on the bar, beside the
+    // game's input) brings the controls.
+    await fingers.tap(...await opened.page.$eval('#bar h1', e => { const r = e.getBoundingClientRect(); return [r.right - 5, r.top + r.height / 2]; }));
+    await waitFor('the touch layout', 5, () => opened.page.evaluate(() => document.documentElement.classList.contains('touch')));
+    return { ...opened, session: null, fingers };
+  }
   let session = null;
   const opened = await openGame(b, url, page0, 0, 0, async page => { session = await emulate(page, where); });
   return { ...opened, session, fingers: new Fingers(session) };
@@ -505,11 +526,11 @@ const checks = {
 };
 
 const server = await serve(site);
-const b = await launch('chromium');
+const b = await launch(FIREFOX ? 'firefox' : 'chromium');
 let status = 0;
 try {
   assert(checks[check], `no check ${check}`);
-  assert(DEVICES[device] || check === 'desktop', `no device ${device}`);
+  assert(DEVICES[device] || FIREFOX || check === 'desktop', `no device ${device}`);
   await checks[check](b.browser, server.url);
   console.log(`ok: ${game} ${checkName} (${device})`);
 } catch (e) {
