@@ -511,7 +511,7 @@ const checks = {
     const { page, fingers, session } = await openOn(b, url);
     const save = async () => writeFileSync(`${checkArg}/phone-${game}.png`,
       Buffer.from((await session.send('Page.captureScreenshot', { format: 'png' })).data, 'base64'));
-    await sleep(1500);
+    await sleep(game === 'gravwing' ? 300 : 1500);
     if (game === 'softland') { const id = await fingers.start(...middle((await box(await control(page, 'Engine'))).rect)); await sleep(300); await save(); await fingers.end(id); return; }
     if (game === 'gravwing') {
       const zone = (await box(await control(page, 'Thrust'))).rect;
