@@ -232,7 +232,8 @@ const checks = {
   },
 
   // A pinch or a double tap on the game, the bar or the controls leaves the
-  // page at scale 1; the same pinch zooms the index page, which allows it.
+  // page at scale 1; the same pinch zooms the index page, which allows it
+  // (and which fits the phone's width and tells each game's touch controls).
   async zoom(b, url) {
     const d = DEVICES[device];
     const pinch = async (fingers, x, y) => {
@@ -244,6 +245,12 @@ const checks = {
     const index = await b.newPage();
     const session = await emulate(index, device);
     await index.goto(url + 'index.html');
+    // The index reads on the phone: no sideways scroll, each game's touch
+    // controls told.
+    const [wide, inner, told] = await index.evaluate(() => [document.documentElement.scrollWidth, innerWidth,
+      [...document.querySelectorAll('.games article')].filter(a => /Touch:/.test(a.textContent)).length]);
+    assert(wide <= inner, `the index is ${wide} px wide on a ${inner} px screen`);
+    assert(told === 4, `${told} of 4 games tell their touch controls on the index`);
     await pinch(new Fingers(session), d.width / 2, d.height / 2);
     const zoomed = await waitFor('the pinch to zoom the index page', 5, async () => { const s = await scale(index); return s > 1.2 && s; });
     console.log(`the index page: pinched to ${zoomed.toFixed(2)}`);
@@ -309,7 +316,10 @@ const checks = {
     const [fx, fy] = await pagePoint(page, 700, 300);
     const id = await fingers.start(fx, fy);
     await waitFor('the gun to point at the finger', 5, async () => { const c = await gun(); return c && c[0] > 405 && Math.abs(c[1] - 300) < 3; });
-    const bar = await waitFor('the charge bar to grow while the finger is held', 5, async () => { const n = await charge(); return n >= 20 && n; });
+    // Held past a long press (about 0.5 s): the charge bar grows to full
+    // (500, drawn 25 px to each side) in 0.71 s.
+    const FULL = 49;
+    const bar = await waitFor('the charge bar to grow to full while the finger is held', 5, async () => { const n = await charge(); return n >= FULL && n; });
     assert(await shots() === 0, 'a shot before the finger lifted');
     await fingers.end(id);
     await waitFor('a shot to leave the gun', 5, async () => (await shots()) > 0, 10);
