@@ -191,24 +191,30 @@ var TouchPlay = (function () {
     layer.appendChild(element);
     const control = { element, size: [size, size], fingers: new Set() };
     controls.push(control);
+    // Fingers that landed on it: only those tap it (a finger that slides
+    // onto the end control does not end the game).
+    const landed = new Set();
     const press = e => {
       control.fingers.add(e.pointerId);
       showPressed(control, true);
       if (code) key(code).hold(control);
     };
     const lift = (e, done) => {
+      const tapped = done && landed.delete(e.pointerId);
+      if (!done) landed.delete(e.pointerId);
       if (!control.fingers.delete(e.pointerId)) return;
       if (control.fingers.size) return;
       showPressed(control, false);
       if (code) key(code).release(control);
-      if (done && tap) tap();
+      if (tapped && tap) tap();
     };
-    control.letGo = () => { control.fingers.clear(); showPressed(control, false); if (code) key(code).releaseAll(); };
+    control.letGo = () => { control.fingers.clear(); landed.clear(); showPressed(control, false); if (code) key(code).releaseAll(); };
     element.addEventListener('pointerdown', e => {
       e.preventDefault();
       useTouch(e.pointerType === 'touch' || root.classList.contains('touch'));
       // Not captured: a finger that slides off lets go.
       if (element.hasPointerCapture(e.pointerId)) element.releasePointerCapture(e.pointerId);
+      landed.add(e.pointerId);
       press(e);
     });
     element.addEventListener('pointerenter', e => { if (e.buttons & 1 && e.pointerType === 'touch') press(e); });
