@@ -213,7 +213,7 @@ var TouchPlay = (function () {
       e.preventDefault();
       useTouch(e.pointerType === 'touch' || root.classList.contains('touch'));
       // Not captured: a finger that slides off lets go.
-      if (element.hasPointerCapture(e.pointerId)) element.releasePointerCapture(e.pointerId);
+      if (e.target.hasPointerCapture(e.pointerId)) e.target.releasePointerCapture(e.pointerId);
       landed.add(e.pointerId);
       press(e);
     });

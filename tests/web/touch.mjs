@@ -226,8 +226,25 @@ const checks = {
       await fingers.end(id);
       await waitFor(`${name} to show let go`, 5, async () => !(await box(handle)).pressed);
     }
+    // A thumb rolled from one turn to the other: the second pressed, the
+    // first let go.
+    if (game === 'softland') {
+      const left = await control(page, 'Turn left'), right = await control(page, 'Turn right');
+      const id = await fingers.start(...middle((await box(left)).rect));
+      await fingers.move(id, ...middle((await box(right)).rect));
+      await waitFor('Turn right pressed by the thumb rolled onto it', 5, async () => (await box(right)).pressed && !(await box(left)).pressed);
+      await fingers.end(id);
+      await waitFor('both let go', 5, async () => !(await box(right)).pressed && !(await box(left)).pressed);
+    }
+    // Then a finger that lands on the fullscreen control, slides onto the
+    // end control (shown pressed) and lifts there.
+    const endControl = await control(page, END);
+    const slider = await fingers.start(...middle((await box(await control(page, FULLSCREEN))).rect));
+    await fingers.move(slider, ...middle((await box(endControl)).rect));
+    await waitFor('the end control pressed by the finger slid onto it', 5, async () => (await box(endControl)).pressed);
+    await fingers.end(slider);
     await sleep(500);
-    assert(!(await page.evaluate(() => AllegroWeb.stats.ended)), 'a finger slid off the end control ended the game');
+    assert(!(await page.evaluate(() => AllegroWeb.stats.ended)), 'a finger slid off or onto the end control ended the game');
     problemsCheck(problems);
   },
 
