@@ -381,7 +381,8 @@ const checks = {
   // world that swallows the ship, that shows nothing to read the path
   // from, or where the ship comes close to an edge (a bounce) or to a well
   // (a pull that changes faster than the looks follow): WALL_MARGIN,
-  // PULL_SWING, is dealt again.
+  // PULL_SWING, is dealt again. Read by readThrust (harness.mjs), which
+  // the touch tests share.
   async thrust(b, url, server, code) {
     const [axis, sign] = THRUST_KEYS[code];
     const across = axis === 'x' ? 'y' : 'x';
