@@ -362,8 +362,10 @@ const checks = {
     await waitFor('the body to come closer to the finger', 15, async () => { const p = await where(); return p && dist(p) < dist(start) - 60; }, 200);
     await fingers.end(id);
     const lifted = await where();
-    await waitFor('the body to come closer still, the finger lifted', 15, async () => { const p = await where(); return p && dist(p) < Math.min(dist(lifted) - 40, 60); }, 200);
-    console.log(`the body: ${dist(start).toFixed(0)} px from the point, ${dist(lifted).toFixed(0)} when the finger lifted, then within 60`);
+    // Half as far: the goal body pushes the player's away, so it may
+    // circle the point rather than settle on it.
+    const near = await waitFor('the body to come closer still, the finger lifted', 15, async () => { const p = await where(); return p && dist(p) < dist(lifted) / 2 && dist(p); }, 200);
+    console.log(`the body: ${dist(start).toFixed(0)} px from the point, ${dist(lifted).toFixed(0)} when the finger lifted, then ${near.toFixed(0)}`);
     problemsCheck(problems);
   },
 
