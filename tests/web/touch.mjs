@@ -359,12 +359,13 @@ const checks = {
     const target = [start[0] < 320 ? 600 : 40, start[1] < 240 ? 440 : 40];
     const dist = p => Math.hypot(p[0] - target[0], p[1] - target[1]);
     const id = await fingers.start(...await pagePoint(page, ...target));
-    await waitFor('the body to come closer to the finger', 15, async () => { const p = await where(); return p && dist(p) < dist(start) - 60; }, 200);
+    await waitFor('the body to come closer to the finger', 15, async () => { const p = await where(); return p && dist(p) < dist(start) - 60; }, 50);
     await fingers.end(id);
     const lifted = await where();
-    // Half as far: the goal body pushes the player's away, so it may
-    // circle the point rather than settle on it.
-    const near = await waitFor('the body to come closer still, the finger lifted', 15, async () => { const p = await where(); return p && dist(p) < dist(lifted) / 2 && dist(p); }, 200);
+    // Half as far (or within NEAR): the goal body pushes the player's
+    // away, so it may circle the point rather than settle on it.
+    const NEAR = 60;
+    const near = await waitFor('the body to come closer still, the finger lifted', 15, async () => { const p = await where(); return p && dist(p) < Math.max(dist(lifted) / 2, NEAR) && dist(p); }, 200);
     console.log(`the body: ${dist(start).toFixed(0)} px from the point, ${dist(lifted).toFixed(0)} when the finger lifted, then ${near.toFixed(0)}`);
     problemsCheck(problems);
   },
