@@ -392,7 +392,6 @@ const checks = {
         return c && Math.abs(c[0] - FIRE[0]) <= 2 && Math.abs(c[1] - FIRE[1]) <= 2;
       }, 50);
       const bullets = async () => { const bx = [400, 300, 799, 599]; const c = centre(await grab(page, bx), GREEN, bx); return c ? c[2] : 0; };
-      const fired = await waitFor('bullets towards the firing finger', 5, async () => (await bullets()) >= 5 && (await bullets()), 50).catch(() => 0);
       const zone = (await box(await control(page, 'Thrust'))).rect;
       const thumb = [zone[0] + (zone[2] - zone[0]) / 2, zone[1] + (zone[3] - zone[1]) / 2];
       let stickId = null;
@@ -401,6 +400,9 @@ const checks = {
         const n = Math.hypot(...way);
         await fingers.move(stickId, thumb[0] + way[0] / n * REACH, thumb[1] + way[1] / n * REACH);
       }, () => fingers.end(stickId));
+      // Bullets towards the firing finger, still down: looked for after the
+      // reading, so that the ship's path is read as soon as the page shows.
+      const fired = r.lost ? 0 : await waitFor('bullets towards the firing finger', 5, async () => { const n = await bullets(); return n >= 5 && n; }, 50).catch(() => 0);
       await fingers.end(fire);
       problemsCheck(problems);
       await page.close();
