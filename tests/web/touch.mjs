@@ -406,8 +406,8 @@ const checks = {
       await fingers.end(fire);
       problemsCheck(problems);
       await page.close();
-      if (!fired) { console.log(`no bullets seen (world ${world}), dealt again`); continue; }
       if (r.lost) { console.log(`${r.lost} (world ${world}), dealt again`); await sleep(1100); continue; }
+      if (!fired) { console.log(`no bullets seen (world ${world}), dealt again`); continue; }
       const thrust = THRUST * r.held;
       console.log(`stick ${checkArg} with a finger firing (${fired} bullet pixels): ${r.path.length} looks; the ship's velocity ` +
         `changed by ${r.pushed.x.toFixed(2)}, ${r.pushed.y.toFixed(2)} units a tick beyond the wells' pull ` +
