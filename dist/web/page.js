@@ -58,10 +58,12 @@ var GamePage = (function () {
   }
 
   // The largest size that fits the space left beside the bar, in whole
-  // screen pixels drawn crisp (image-rendering: pixelated).
+  // screen pixels drawn crisp (image-rendering: pixelated). On a touch
+  // screen the stage is the room the page's layout leaves (touch.js).
   function fit() {
     const bar = document.fullscreenElement ? 0 : document.getElementById('bar').offsetHeight;
-    const room = [stage.clientWidth || window.innerWidth, window.innerHeight - bar];
+    const room = document.documentElement.classList.contains('touch') ? [stage.clientWidth, stage.clientHeight]
+      : [stage.clientWidth || window.innerWidth, window.innerHeight - bar];
     const scale = Math.min(room[0] / canvas.width, room[1] / canvas.height);
     canvas.style.width = Math.floor(canvas.width * scale) + 'px';
     canvas.style.height = Math.floor(canvas.height * scale) + 'px';
@@ -109,6 +111,8 @@ var GamePage = (function () {
   }
 
   again.addEventListener('click', () => location.reload());
+  // No Fullscreen API on some phones (iPhone Safari): no button there.
+  fullscreen.hidden = !document.fullscreenEnabled;
   fullscreen.addEventListener('click', () => {
     if (document.fullscreenElement) document.exitFullscreen();
     else stage.requestFullscreen().then(() => canvas.focus(), () => {});
@@ -160,5 +164,5 @@ var GamePage = (function () {
       }, () => cannot('serviceWorker'));
   }
 
-  return { failed };
+  return { failed, fit };
 })();

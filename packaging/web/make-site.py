@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Makes the web folder: make-site.py ROOT GAMES_BUILD ALLEGRO_PREFIX OUT.
 
-The index (each game's screenshot, one line and controls), a page per game
-with its program (GAME.js, GAME.wasm, GAME.worker.js), the library's page
+The index (each game's screenshots, on a desktop and on a phone, one line
+and controls), a page per game with its program (GAME.js, GAME.wasm, GAME.worker.js), the library's page
 glue, a web app manifest per game with icons rendered from dist/GAME.svg,
 and the service worker with the list of every file, for offline play.
 Every script is minified (Debian's terser: compressed, local names
@@ -57,7 +57,7 @@ def desktop_entry(game, key):
 def manifest(name, description, start, icons):
     return json.dumps({
         'name': name, 'short_name': name, 'description': description,
-        'start_url': start, 'scope': './', 'display': 'standalone',
+        'start_url': start, 'scope': './', 'display': 'fullscreen', 'orientation': 'landscape',
         'background_color': BACKGROUND, 'theme_color': BACKGROUND,
         'icons': [{'src': f'icons/{icon}-{s}.png', 'sizes': f'{s}x{s}', 'type': 'image/png'}
                   for icon in icons for s in ICON_SIZES],
@@ -76,13 +76,14 @@ for name in read(os.path.join(ROOT, 'games.txt')).split():
         sys.exit(f'make-site: no line for {name} in dist/web/games.tsv')
     games.append(texts[name])
 cards = []
-for game, width, height, controls in games:
+for game, width, height, controls, touch in games:
     values = {'GAME': game, 'TITLE': escape(desktop_entry(game, 'Name')),
               'COMMENT': escape(desktop_entry(game, 'Comment')), 'WIDTH': width,
-              'HEIGHT': height, 'CONTROLS': escape(controls)}
+              'HEIGHT': height, 'CONTROLS': escape(controls), 'TOUCH': escape(touch)}
     for suffix in ('.js', '.wasm', '.worker.js'):
         shutil.copy(os.path.join(BUILD, game, game + suffix), OUT)
-    shutil.copy(os.path.join(ROOT, 'docs', 'images', game + '.png'), OUT)
+    for picture in (game + '.png', 'phone-' + game + '.png'):
+        shutil.copy(os.path.join(ROOT, 'docs', 'images', picture), OUT)
     for size in ICON_SIZES:
         subprocess.run(['rsvg-convert', '-w', str(size), '-h', str(size), '-o',
                         os.path.join(OUT, 'icons', f'{game}-{size}.png'),
@@ -95,7 +96,7 @@ for game, width, height, controls in games:
 write('index.html', fill(read(os.path.join(WEB, 'index.html')), {'GAMES': ''.join(cards)}))
 write('arcade.webmanifest', manifest('Arcade', 'Four small arcade games', 'index.html',
                                      [game for game, *_ in games]))
-for name in ('page.js', 'style.css'):
+for name in ('page.js', 'touch.js', 'style.css'):
     shutil.copy(os.path.join(WEB, name), OUT)
 shutil.copy(os.path.join(ALLEGRO, 'share', 'allegro-web.js'), OUT)
 

@@ -60,14 +60,17 @@ export async function launch(browser = 'chromium', args = []) {
     b = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true,
       args: [...CHROMIUM_ARGS, ...args, `--user-data-dir=${profile}`] });
   }
-  return { browser: b, close: async () => { await b.close(); rmSync(profile, { recursive: true, force: true }); } };
+  return { browser: b, close: async () => { await b.close(); rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }); } };
 }
 
 // Opens a game's page and waits for the game's first picture. Console
 // errors and page errors are kept in `problems`.
-export async function openGame(browser, url, game, width = 1200, height = 900) {
+// `prepare(page)`, when given, sets the page up (a device's emulation) in
+// place of the viewport.
+export async function openGame(browser, url, game, width = 1200, height = 900, prepare = null) {
   const page = await browser.newPage();
-  await page.setViewport({ width, height });
+  if (prepare) await prepare(page);
+  else await page.setViewport({ width, height });
   const problems = [];
   page.on('console', m => { if (m.type() === 'error') problems.push(m.text()); });
   page.on('pageerror', e => problems.push(String(e)));
@@ -205,4 +208,58 @@ export async function noteOnScreen(page, shot) {
     }
   // Text covers a small share of its box, the ground most of the rest.
   return { box, light, dark, all, seen: all > 0 && light >= all * 0.02 && dark >= all * 0.5 };
+}
+
+// Touch screens as Chromium emulates them: the viewport in CSS pixels, the
+// device's pixel ratio, and its safe area (a notch, the home indicator).
+export const DEVICES = {
+  phone: { width: 844, height: 390, scale: 3, orientation: 'landscapePrimary', angle: 90,
+           safe: { top: 0, right: 47, bottom: 21, left: 47 } },
+  portrait: { width: 390, height: 844, scale: 3, orientation: 'portraitPrimary', angle: 0,
+              safe: { top: 47, right: 0, bottom: 34, left: 0 } },
+  tablet: { width: 1180, height: 820, scale: 2, orientation: 'landscapePrimary', angle: 90,
+            safe: { top: 24, right: 0, bottom: 20, left: 0 } },
+};
+
+// A page that shows as on the device: mobile, touch on, its safe area.
+// Returns the DevTools session the fingers are sent through.
+export async function emulate(page, device) {
+  const d = DEVICES[device];
+  const session = await page.createCDPSession();
+  await session.send('Emulation.setDeviceMetricsOverride', { width: d.width, height: d.height,
+    deviceScaleFactor: d.scale, mobile: true, screenOrientation: { type: d.orientation, angle: d.angle } });
+  await session.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  const s = d.safe;
+  await session.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: s.top, topMax: s.top,
+    right: s.right, rightMax: s.right, bottom: s.bottom, bottomMax: s.bottom, left: s.left, leftMax: s.left } });
+  return session;
+}
+
+// Fingers on the screen, sent as real multi-touch through the DevTools
+// protocol: every event lists every finger down (CSS pixels).
+export class Fingers {
+  constructor(session) { this.session = session; this.down = new Map(); this.next = 1; }
+  points() { return [...this.down].map(([id, [x, y]]) => ({ id, x, y, radiusX: 4, radiusY: 4, force: 1 })); }
+  async start(x, y) {
+    const id = this.next++;
+    this.down.set(id, [x, y]);
+    await this.session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: this.points() });
+    return id;
+  }
+  async move(id, x, y) {
+    this.down.set(id, [x, y]);
+    await this.session.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: this.points() });
+  }
+  // Lifts one finger: the others stay listed (a touchEnd lists none).
+  async end(id) {
+    this.down.delete(id);
+    if (this.down.size) await this.session.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: this.points() });
+    else await this.session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+  // The system takes every touch away.
+  async cancel() {
+    this.down.clear();
+    await this.session.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
+  }
+  async tap(x, y) { const id = await this.start(x, y); await this.end(id); }
 }

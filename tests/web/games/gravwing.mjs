@@ -18,7 +18,7 @@ const FIRST_FRAME = FIRST_FRAMES.gravwing;
 // screen) and the wells (yellow discs, only those wholly on screen: their
 // bounding boxes, which move with the view), and whether the ship is still
 // drawn at the centre (not lost to a well). Found in the page.
-async function gravwingView(page) {
+export async function gravwingView(page) {
   return page.evaluate(() => {
     const c = document.getElementById('screen');
     const W = c.width, H = c.height;
@@ -66,7 +66,7 @@ async function gravwingView(page) {
 // an edge seen in both gives its axis exactly; else the wells, each pair of
 // boxes of one size voting for the shift between them, the shift with most
 // votes (of those no more than `reach` pixels) winning.
-function worldShift(a, b, reach = 150) {
+export function worldShift(a, b, reach = 150) {
   const votes = [];
   for (const p of a.blobs) for (const q of b.blobs) {
     if (Math.abs((p[2] - p[0]) - (q[2] - q[0])) > 1 || Math.abs((p[3] - p[1]) - (q[3] - q[1])) > 1) continue;
@@ -87,23 +87,19 @@ function worldShift(a, b, reach = 150) {
   if (!best) return null;
   return [ex !== null ? ex : best[0], ey !== null ? ey : best[1]];
 }
-// gravwing's keys: each pushes the ship one way along one axis (x right,
-// y down).
-const THRUST_KEYS = { KeyW: ['y', -1], ArrowUp: ['y', -1], KeyS: ['y', 1], ArrowDown: ['y', 1],
-                      KeyA: ['x', -1], ArrowLeft: ['x', -1], KeyD: ['x', 1], ArrowRight: ['x', 1] };
-const THRUST = 0.2;  // units a tick, each tick the key is held
+export const THRUST = 0.2;  // units a tick, each tick the key is held
 // What the readings cannot account for: a bounce off the arena's edge, or
 // a well near enough that its pull changes faster than the looks follow.
 // An edge this close to the ship (the screen's centre) at a look, less
 // what the ship moved to the next one, or looks between which the pull of
 // the wells in view differs by this much, make a world that is dealt
 // again. Units: pixels; units a tick each tick (a quarter of the thrust).
-const WALL_MARGIN = 80, PULL_SWING = THRUST / 4;
+export const WALL_MARGIN = 80, PULL_SWING = THRUST / 4;
 // A well's mass per pixel of its drawn radius, and the ship's mass.
-const WELL_MASS_PER_PIXEL = 10, SHIP_MASS = 1;
+export const WELL_MASS_PER_PIXEL = 10, SHIP_MASS = 1;
 // The pull on the ship at the screen's centre of the wells wholly on
 // screen, and the distance to the nearest edge of the arena.
-function surroundings(v, W = 800, H = 600) {
+export function surroundings(v, W = 800, H = 600) {
   let ax = 0, ay = 0;
   for (const [x0, y0, x1, y1] of v.blobs) {
     const dx = (x0 + x1) / 2 - W / 2, dy = (y0 + y1) / 2 - H / 2, d2 = dx * dx + dy * dy;
@@ -116,7 +112,7 @@ function surroundings(v, W = 800, H = 600) {
 }
 // Least squares: the coefficients c of sum c[k] t^k, k < terms, through the
 // points [t, v].
-function fit(points, terms) {
+export function fit(points, terms) {
   const A = Array.from({ length: terms }, () => new Array(terms + 1).fill(0));
   for (const [t, v] of points)
     for (let i = 0; i < terms; i++) {
@@ -136,10 +132,10 @@ function fit(points, terms) {
   return A.map((row, i) => row[terms] / row[i]);
 }
 
-const mean = values => values.reduce((s, v) => s + v, 0) / values.length;
+export const mean = values => values.reduce((s, v) => s + v, 0) / values.length;
 // The line through the points [t, v] (sorted by t) at t, carried flat
 // beyond the first and the last.
-function lineAt(points, t) {
+export function lineAt(points, t) {
   if (t <= points[0][0]) return points[0][1];
   for (let i = 1; i < points.length; i++)
     if (t <= points[i][0]) {
@@ -149,13 +145,102 @@ function lineAt(points, t) {
   return points[points.length - 1][1];
 }
 // Its integral from t1 to t2.
-function integral(points, t1, t2) {
+export function integral(points, t1, t2) {
   const at = t => lineAt(points, t);
   const ts = [t1, ...points.map(p => p[0]).filter(t => t > t1 && t < t2), t2];
   let sum = 0;
   for (let i = 1; i < ts.length; i++) sum += (at(ts[i - 1]) + at(ts[i])) / 2 * (ts[i] - ts[i - 1]);
   return sum;
 }
+
+// gravwing: how a held input (press() to release()) changed the ship's
+// velocity, read from the pictures. The ship's path is read from the world
+// moving under it (the edges and wells), against the game's own ticks (its
+// pictures, counted by the graphics driver), which a busy machine delays.
+// Ticks: looked at before the press; held; from the press to the first look
+// that counts as late in the hold. LATE_LOOKS: at least as many.
+// Returns { lost: why } for a world the reading cannot use (the ship lost
+// in a well, nothing seen, an edge or a changing pull near), or the change
+// beyond the wells' pull (pushed.x, pushed.y, units a tick) over `held`
+// ticks, with the looks it was read from.
+const BEFORE = 15, HELD = 30, SETTLE = 10, LATE_LOOKS = 4;
+export async function readThrust(page, press, release) {
+  const assert = (ok, message) => { if (!ok) throw new Error(message); };
+  // The path: the ship's place from its first look on, in units, by
+  // the tick.
+  const path = [], around = [];
+  let last = await waitFor('a whole picture', 10, async () => { const v = await gravwingView(page); return v.whole && v; }, 20);
+  let pos = [0, 0], n0 = last.ticks, lost = null, pressedAt = null;
+  path.push([0, 0, 0]);
+  around.push(surroundings(last));
+  // However busy the machine, 45 ticks come well within this.
+  const deadline = Date.now() + 30000;
+  const look = async () => {
+    assert(Date.now() < deadline, `the game ran only ${last.ticks - n0} ticks in 30 s`);
+    const v = await gravwingView(page);
+    if (!v.whole || v.ticks === last.ticks) return;
+    if (!v.ship) { lost = `the ship was lost in a well at tick ${v.ticks - n0} (look ${path.length})`; return; }
+    const d = worldShift(last, v);
+    if (!d) { lost = 'nothing seen in two looks running'; return; }
+    pos = [pos[0] - d[0], pos[1] - d[1]];
+    path.push([v.ticks - n0, pos[0], pos[1]]);
+    around.push(surroundings(v));
+    last = v;
+  };
+  if (!last.ship) lost = 'the ship was lost in a well';
+  while (!lost && (last.ticks - n0 < BEFORE || path.length < 6)) await look();
+  if (!lost) {
+    // Held from the tick after the library's input thread read it: on a
+    // busy machine that may be many ticks after the press.
+    await press();
+    await waitFor('the library to read the key', 10, () => page.evaluate(() => AllegroWeb.pending() === 0), 5);
+    pressedAt = await page.evaluate(() => AllegroWeb.changes().count) - n0;
+    while (!lost && (last.ticks - n0 < pressedAt + HELD ||
+                     path.filter(p => p[0] >= pressedAt + SETTLE).length < LATE_LOOKS)) await look();
+    await release();
+  }
+  if (!lost) {
+    // Between two looks the ship may have come closer to an edge by as
+    // much as it moved.
+    let wall = Infinity;
+    for (let i = 1; i < path.length; i++) {
+      const moved = Math.hypot(path[i][1] - path[i - 1][1], path[i][2] - path[i - 1][2]);
+      wall = Math.min(wall, around[i - 1].wall - moved, around[i].wall - moved);
+    }
+    let swing = 0;
+    for (const a of around) for (const b of around)
+      swing = Math.max(swing, Math.hypot(a.pull[0] - b.pull[0], a.pull[1] - b.pull[1]));
+    if (wall < WALL_MARGIN) lost = `an edge may have come within ${wall.toFixed(0)} pixels of the ship`;
+    else if (swing > PULL_SWING) lost = `the wells' pull changed by ${swing.toFixed(3)} on the way`;
+  }
+  if (lost) return { lost };
+  // The ship's velocity and acceleration at the press (a parabola
+  // through the looks before it), and its velocity late in the hold
+  // (the slope of a line through those looks: the velocity at their
+  // mean tick). Without the key the acceleration would have gone on,
+  // changed only by the wells in view. The ship's mass grows with each
+  // shot that hits it, so the pull before the key is taken as it was
+  // seen, not reckoned from the wells.
+  const before = path.filter(p => p[0] <= pressedAt), after = path.filter(p => p[0] >= pressedAt + SETTLE);
+  const t2 = mean(after.map(p => p[0])), held = t2 - pressedAt;
+  const pulls = path.map((p, i) => [p[0], ...around[i].pull]);
+  const pushed = {};
+  for (const [i, name] of [[1, 'x'], [2, 'y']]) {
+    // In tens of ticks, so that the sums stay small.
+    const c = fit(before.map(p => [(p[0] - pressedAt) / 10, p[i]]), 3);
+    const v1 = c[1] / 10, a1 = 2 * c[2] / 100;
+    const v2 = fit(after.map(p => [p[0] / 10, p[i]]), 2)[1] / 10;
+    const pull = pulls.map(p => [p[0], p[i]]);
+    const pullChange = integral(pull, pressedAt, t2) - lineAt(pull, pressedAt) * held;
+    pushed[name] = v2 - v1 - a1 * held - pullChange;
+  }
+  return { lost: null, pushed, held, path, around, pressedAt, before, after };
+}
+
+// gravwing's keys: each pushes the ship one way along one axis (x right,
+// y down).
+const THRUST_KEYS = { KeyW: ['y', -1], ArrowUp: ['y', -1], KeyS: ['y', 1], ArrowDown: ['y', 1],
+                      KeyA: ['x', -1], ArrowLeft: ['x', -1], KeyD: ['x', 1], ArrowRight: ['x', 1] };
 
 export const checks = {
   ...commonChecks(game, FIRST_FRAME),
@@ -197,13 +282,12 @@ export const checks = {
   // world that swallows the ship, that shows nothing to read the path
   // from, or where the ship comes close to an edge (a bounce) or to a well
   // (a pull that changes faster than the looks follow): WALL_MARGIN,
-  // PULL_SWING, is dealt again.
+  // PULL_SWING, is dealt again. Read by readThrust, which the touch tests
+  // share.
   async thrust(b, url, server, code) {
     const [axis, sign] = THRUST_KEYS[code];
     const across = axis === 'x' ? 'y' : 'x';
-    // Ticks: looked at before the key; held; from the press to the first
-    // look that counts as late in the hold. LATE_LOOKS: at least as many.
-    const BEFORE = 15, HELD = 30, SETTLE = 10, LATE_LOOKS = 4, WORLDS = 50;
+    const WORLDS = 50;
     // The least share of the thrust's own change that the key must make.
     const MIN_SHARE = 0.5;
     for (let world = 1; ; world++) {
@@ -222,53 +306,8 @@ export const checks = {
         const c = centre(await grab(page, box), RED, box);
         return c && Math.abs(c[0] - 760) <= 2 && Math.abs(c[1] - 560) <= 2;
       }, 50);
-      // The path: the ship's place from its first look on, in units, by
-      // the tick.
-      const path = [], around = [];
-      let last = await waitFor('a whole picture', 10, async () => { const v = await gravwingView(page); return v.whole && v; }, 20);
-      let pos = [0, 0], n0 = last.ticks, lost = null, pressedAt = null;
-      path.push([0, 0, 0]);
-      around.push(surroundings(last));
-      // However busy the machine, 45 ticks come well within this.
-      const deadline = Date.now() + 30000;
-      const look = async () => {
-        assert(Date.now() < deadline, `the game ran only ${last.ticks - n0} ticks in 30 s`);
-        const v = await gravwingView(page);
-        if (!v.whole || v.ticks === last.ticks) return;
-        if (!v.ship) { lost = `the ship was lost in a well at tick ${v.ticks - n0} (look ${path.length})`; return; }
-        const d = worldShift(last, v);
-        if (!d) { lost = 'nothing seen in two looks running'; return; }
-        pos = [pos[0] - d[0], pos[1] - d[1]];
-        path.push([v.ticks - n0, pos[0], pos[1]]);
-        around.push(surroundings(v));
-        last = v;
-      };
-      if (!last.ship) lost = 'the ship was lost in a well';
-      while (!lost && (last.ticks - n0 < BEFORE || path.length < 6)) await look();
-      if (!lost) {
-        // Held from the tick after the library's input thread read it: on a
-        // busy machine that may be many ticks after the press.
-        await page.keyboard.down(code);
-        await waitFor('the library to read the key', 10, () => page.evaluate(() => AllegroWeb.pending() === 0), 5);
-        pressedAt = await page.evaluate(() => AllegroWeb.changes().count) - n0;
-        while (!lost && (last.ticks - n0 < pressedAt + HELD ||
-                         path.filter(p => p[0] >= pressedAt + SETTLE).length < LATE_LOOKS)) await look();
-        await page.keyboard.up(code);
-      }
-      if (!lost) {
-        // Between two looks the ship may have come closer to an edge by as
-        // much as it moved.
-        let wall = Infinity;
-        for (let i = 1; i < path.length; i++) {
-          const moved = Math.hypot(path[i][1] - path[i - 1][1], path[i][2] - path[i - 1][2]);
-          wall = Math.min(wall, around[i - 1].wall - moved, around[i].wall - moved);
-        }
-        let swing = 0;
-        for (const a of around) for (const b of around)
-          swing = Math.max(swing, Math.hypot(a.pull[0] - b.pull[0], a.pull[1] - b.pull[1]));
-        if (wall < WALL_MARGIN) lost = `an edge may have come within ${wall.toFixed(0)} pixels of the ship`;
-        else if (swing > PULL_SWING) lost = `the wells' pull changed by ${swing.toFixed(3)} on the way`;
-      }
+      const { lost, pushed, held, path, around, pressedAt, before, after } = await readThrust(page,
+        () => page.keyboard.down(code), () => page.keyboard.up(code));
       assert(problems.length === 0, 'console: ' + problems.join('; '));
       await page.close();
       if (lost) {
@@ -276,26 +315,6 @@ export const checks = {
         // The world is drawn from the clock's second: the next one differs.
         await sleep(1100);
         continue;
-      }
-      // The ship's velocity and acceleration at the press (a parabola
-      // through the looks before it), and its velocity late in the hold
-      // (the slope of a line through those looks: the velocity at their
-      // mean tick). Without the key the acceleration would have gone on,
-      // changed only by the wells in view. The ship's mass grows with each
-      // shot that hits it, so the pull before the key is taken as it was
-      // seen, not reckoned from the wells.
-      const before = path.filter(p => p[0] <= pressedAt), after = path.filter(p => p[0] >= pressedAt + SETTLE);
-      const t2 = mean(after.map(p => p[0])), held = t2 - pressedAt;
-      const pulls = path.map((p, i) => [p[0], ...around[i].pull]);
-      const pushed = {};
-      for (const [i, name] of [[1, 'x'], [2, 'y']]) {
-        // In tens of ticks, so that the sums stay small.
-        const c = fit(before.map(p => [(p[0] - pressedAt) / 10, p[i]]), 3);
-        const v1 = c[1] / 10, a1 = 2 * c[2] / 100;
-        const v2 = fit(after.map(p => [p[0] / 10, p[i]]), 2)[1] / 10;
-        const pull = pulls.map(p => [p[0], p[i]]);
-        const pullChange = integral(pull, pressedAt, t2) - lineAt(pull, pressedAt) * held;
-        pushed[name] = v2 - v1 - a1 * held - pullChange;
       }
       const thrust = THRUST * held;
       console.log(`${code}: ${path.length} looks (${before.length} before the key, ${after.length} late in its hold); ` +

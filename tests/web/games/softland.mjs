@@ -17,7 +17,7 @@ const FIRST_FRAME = FIRST_FRAMES.softland;
 // centre), or null when it is not on screen. The red outcome message
 // across the middle tells a flight has ended.
 const LANDER_BOX = [52, 0, 588, 455];
-async function lander(page) {
+export async function lander(page) {
   // Found in the page: only the few white pixels come back.
   const pts = await page.evaluate(([x0, y0, x1, y1]) => {
     const c = document.getElementById('screen');
