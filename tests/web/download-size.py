@@ -1,19 +1,28 @@
 #!/usr/bin/env python3
 """What a game's page downloads, gzipped (-9): download-size.py SITE [MAX_KB].
 
-Counted per game, each file once: its page (GAME.html), the stylesheet,
-the page's script, the library's page script (allegro-web.js), the game's
-program (GAME.js, GAME.wasm, GAME.worker.js) and the service worker. Not
+Counted per game, each file once: its page (GAME.html), every stylesheet
+and script the page names (the page's own scripts, the touch layer, the
+library's page script), the game's program (GAME.js, GAME.wasm,
+GAME.worker.js, which the page loads itself) and the service worker. Not
 counted: the web app manifest and icons, which the browser fetches apart
 (about 3 KB). Prints a table; with MAX_KB, fails when a game needs more.
 """
 import gzip
 import os
+import re
 import sys
 
 KB = 1000
-SHARED = ('style.css', 'page.js', 'allegro-web.js', 'sw.js')
 OWN = ('{}.html', '{}.js', '{}.wasm', '{}.worker.js')
+WORKER = 'sw.js'
+# The files a page names: <script src> and <link rel=stylesheet href>.
+NAMED = re.compile(r'<script[^>]*\ssrc="([^"]+)"|<link[^>]*rel="stylesheet"[^>]*\shref="([^"]+)"')
+
+
+def named(page):
+    with open(page, encoding='utf-8') as f:
+        return sorted({a or b for a, b in NAMED.findall(f.read())})
 
 
 def gzipped(path):
@@ -30,11 +39,12 @@ def main():
     if not games:
         raise SystemExit(f'download-size: no game in {site}')
     over = []
-    print('| game | total | wasm | js | worker | page (html, css, page.js, allegro-web.js, sw.js) |')
+    print('| game | total | wasm | js | worker | page (html, its styles and scripts, sw.js) |')
     print('|---|---|---|---|---|---|')
     for game in games:
         own = {p.format(game): gzipped(os.path.join(site, p.format(game))) for p in OWN}
-        shared = sum(gzipped(os.path.join(site, n)) for n in SHARED)
+        files = named(os.path.join(site, game + '.html')) + [WORKER]
+        shared = sum(gzipped(os.path.join(site, n)) for n in files if n not in own)
         total = sum(own.values()) + shared
         page = own[game + '.html'] + shared
         print(f'| {game} | {total / KB:.1f} KB | {own[game + ".wasm"] / KB:.1f} KB | '
