@@ -63,6 +63,26 @@ export async function launch(browser = 'chromium', args = []) {
   return { browser: b, close: async () => { await b.close(); rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }); } };
 }
 
+// One test: serves the site (serve's options), starts the browser, runs
+// check(browser, url, server) and exits, 0 with "ok: WHAT" or 1 with
+// "FAILED: WHAT: reason". The server stops even when the browser fails to
+// close.
+export async function runOne(site, browserName, what, check, serving = {}) {
+  const server = await serve(site, serving);
+  let status = 0, b = null;
+  try {
+    b = await launch(browserName);
+    await check(b.browser, server.url, server);
+    console.log(`ok: ${what}`);
+  } catch (e) {
+    console.error(`FAILED: ${what}: ${e.message}`);
+    status = 1;
+  } finally {
+    try { if (b) await b.close(); } finally { server.stop(); }
+  }
+  process.exit(status);
+}
+
 // Opens a game's page and waits for the game's first picture. Console
 // errors and page errors are kept in `problems`.
 // `prepare(page)`, when given, sets the page up (a device's emulation) in

@@ -9,7 +9,7 @@
 //                            up all the same: the game plays again with the
 //                            server gone.
 // Exits 0 when it holds, 1 with the reason when not.
-import { serve, launch, openGame, waitFor } from './harness.mjs';
+import { runOne, openGame, waitFor } from './harness.mjs';
 
 const [site, game, check, browserName = 'chromium'] = process.argv.slice(2);
 function assert(ok, message) { if (!ok) throw new Error(message); }
@@ -86,18 +86,7 @@ const checks = {
   },
 };
 
-const server = await serve(site, { isolated: check === 'isolated_host' });
-const b = await launch(browserName);
-let status = 0;
-try {
+await runOne(site, browserName, `${game} ${check} (${browserName})`, async (browser, url, server) => {
   assert(checks[check], `no check ${check}`);
-  await checks[check](b.browser, server.url, server);
-  console.log(`ok: ${game} ${check} (${browserName})`);
-} catch (e) {
-  console.error(`FAILED: ${game} ${check} (${browserName}): ${e.message}`);
-  status = 1;
-} finally {
-  await b.close();
-  server.stop();
-}
-process.exit(status);
+  await checks[check](browser, url, server);
+}, { isolated: check === 'isolated_host' });

@@ -4,7 +4,7 @@
 // it. Exits 0 when it holds, 1 (with the reason) when not. Each game's
 // checks are in games/GAME.mjs, what several share in checks.mjs.
 import { readFileSync } from 'node:fs';
-import { serve, launch } from './harness.mjs';
+import { runOne } from './harness.mjs';
 
 const [site, game, checkName, browserName = 'chromium'] = process.argv.slice(2);
 // A check may carry an argument after its name: thrust_KeyW.
@@ -12,20 +12,9 @@ const [check, checkArg] = checkName.split(/_(?=[A-Z])/);
 // The games, as games.txt at the top of the repository lists them.
 const GAMES = readFileSync(new URL('../../games.txt', import.meta.url), 'utf8').split(/\s+/).filter(Boolean);
 
-const server = await serve(site);
-const b = await launch(browserName);
-let status = 0;
-try {
+await runOne(site, browserName, `${game} ${checkName} (${browserName})`, async (browser, url, server) => {
   if (!GAMES.includes(game)) throw new Error(`no game ${game}`);
   const { checks } = await import(`./games/${game}.mjs`);
   if (!checks[check]) throw new Error(`no check ${check}`);
-  await checks[check](b.browser, server.url, server, checkArg);
-  console.log(`ok: ${game} ${checkName} (${browserName})`);
-} catch (e) {
-  console.error(`FAILED: ${game} ${checkName} (${browserName}): ${e.message}`);
-  status = 1;
-} finally {
-  await b.close();
-  server.stop();
-}
-process.exit(status);
+  await checks[check](browser, url, server, checkArg);
+});

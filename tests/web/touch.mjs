@@ -4,7 +4,7 @@
 // multi-touch through the DevTools protocol. Exits 0 when the behaviour
 // holds, 1 (with the reason) when not.
 import { writeFileSync } from 'node:fs';
-import { serve, launch, openGame, grab, waitFor, emulate, Fingers, DEVICES } from './harness.mjs';
+import { runOne, openGame, grab, waitFor, emulate, Fingers, DEVICES } from './harness.mjs';
 import { assert, centre, count, pagePoint, sleep, RED, WHITE } from './checks.mjs';
 import { readThrust, THRUST } from './games/gravwing.mjs';
 import { lander } from './games/softland.mjs';
@@ -521,19 +521,8 @@ const checks = {
   },
 };
 
-const server = await serve(site);
-const b = await launch(FIREFOX ? 'firefox' : 'chromium');
-let status = 0;
-try {
+await runOne(site, FIREFOX ? 'firefox' : 'chromium', `${game} ${checkName} (${device})`, async (browser, url) => {
   assert(checks[check], `no check ${check}`);
   assert(DEVICES[device] || FIREFOX || check === 'desktop', `no device ${device}`);
-  await checks[check](b.browser, server.url);
-  console.log(`ok: ${game} ${checkName} (${device})`);
-} catch (e) {
-  console.error(`FAILED: ${game} ${checkName} (${device}): ${e.message}`);
-  status = 1;
-} finally {
-  await b.close();
-  server.stop();
-}
-process.exit(status);
+  await checks[check](browser, url);
+});
