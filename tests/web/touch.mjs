@@ -7,7 +7,7 @@ import { writeFileSync } from 'node:fs';
 import { runOne, openGame, grab, waitFor, emulate, Fingers, DEVICES } from './harness.mjs';
 import { assert, centre, count, pagePoint, sleep, RED, WHITE } from './checks.mjs';
 import { readThrust, THRUST } from './games/gravwing.mjs';
-import { lander } from './games/softland.mjs';
+import { lander, turned, headingHeld, READ_SPREAD, TURNING } from './games/softland.mjs';
 
 const [site, game, checkName, device = 'phone'] = process.argv.slice(2);
 // A check may carry an argument: stick_upleft, screenshot_/some/folder.
@@ -99,7 +99,6 @@ async function outcomeShown(page) {
   for (let x = 0; x < 640; x++) for (let y = 236; y <= 246; y++) if (same(img.at(x, y), RED)) n++;
   return n > 20;
 }
-const turned = (a, b) => { let d = a - b; while (d <= -Math.PI) d += 2 * Math.PI; while (d > Math.PI) d -= 2 * Math.PI; return d; };
 
 // softland: a tap on the game after an outcome starts the next flight
 // (tapped again until the message goes); `hold` presses a control instead
@@ -409,7 +408,7 @@ const checks = {
       let done = false;
       for (let flight = 1; flight <= 4 && !done; flight++) {
         const [l0, l1] = await steadyLander(page, fingers);
-        assert(Math.abs(turned(l1.heading, l0.heading)) < 0.2, 'the heading moved with no finger');
+        assert(Math.abs(turned(l1.heading, l0.heading)) < READ_SPREAD, 'the heading moved with no finger');
         const id = await fingers.start(...at);
         const way = await waitFor(`${name} to turn the lander`, 10, async () => {
           const l = await lander(page);
@@ -430,7 +429,7 @@ const checks = {
   // go when the fingers lift, the touches are cancelled, the page is
   // hidden or the window loses focus (checkArg): both keys go up, and no
   // flight turns after it (in this flight or the next, started with a tap:
-  // the heading stays over 40 px of fall).
+  // the heading stays over a fall of some ticks).
   async release(b, url) {
     const { page, problems, fingers } = await openOn(b, url);
     const right = middle((await box(await control(page, 'Turn right'))).rect);
@@ -447,7 +446,7 @@ const checks = {
       await fingers.start(...engine);
       turned0 = await waitFor('Turn right to turn the lander', 10, async () => {
         const l = await lander(page);
-        if (l && l.heading !== null && Math.abs(turned(l.heading, l0.heading)) >= 0.2) return 'turning';
+        if (l && l.heading !== null && Math.abs(turned(l.heading, l0.heading)) >= TURNING) return 'turning';
         return (await outcomeShown(page)) && 'ended';
       }, 10) === 'turning';
       if (!turned0) await fingers.cancel();
@@ -469,14 +468,14 @@ const checks = {
     if (other) { await other.close(); await page.bringToFront(); }
     await waitFor('the library to read them', 5, () => page.evaluate(() => AllegroWeb.pending() === 0));
     let first = null, last = null;
-    const held = await waitFor('a flight to fall 40 px with one heading', 20, async () => {
+    const held = await waitFor('a flight to fall for some ticks with one heading', 20, async () => {
       if (await outcomeShown(page)) { first = null; await nextFlight(page, fingers); return false; }
       const l = await lander(page);
       if (!l || l.heading === null) return false;
       if (!first || l.cy < first.cy) { first = l; return false; }
-      if (l.cy - first.cy < 40) return false;
+      if (headingHeld(first, l) === null) return false;
       last = l;
-      return Math.abs(turned(l.heading, first.heading)) < 0.15 ? 'held' : 'turned';
+      return headingHeld(first, l) ? 'held' : 'turned';
     }, 10);
     const keys = await page.evaluate(() => window.keys);
     assert(held === 'held', `a flight turned after the fingers let go (${JSON.stringify([first, last])}; keys ${keys.join(', ')})`);

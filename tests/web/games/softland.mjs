@@ -19,13 +19,13 @@ const FIRST_FRAME = FIRST_FRAMES.softland;
 const LANDER_BOX = [52, 0, 588, 455];
 export async function lander(page) {
   // Found in the page: only the few white pixels come back.
-  const pts = await page.evaluate(([x0, y0, x1, y1]) => {
+  const { pts, at } = await page.evaluate(([x0, y0, x1, y1]) => {
     const c = document.getElementById('screen');
     const w = x1 - x0 + 1, d = c.getContext('2d').getImageData(x0, y0, w, y1 - y0 + 1).data;
     const found = [];
     for (let i = 0; i < d.length; i += 4)
       if (d[i] === 255 && d[i + 1] === 255 && d[i + 2] === 255) found.push([x0 + (i / 4) % w, y0 + Math.floor(i / 4 / w)]);
-    return found;
+    return { pts: found, at: performance.now() };
   }, LANDER_BOX);
   if (pts.length === 0) return null;
   const xs = pts.map(p => p[0]), ys = pts.map(p => p[1]);
@@ -38,7 +38,23 @@ export async function lander(page) {
   const heading = mark.length && whole
     ? Math.atan2(mark.reduce((s, p) => s + p[1], 0) / mark.length - cy, mark.reduce((s, p) => s + p[0], 0) / mark.length - cx)
     : null;
-  return { cx, cy, bottom, heading };
+  return { cx, cy, bottom, heading, at };
+}
+// Turned by `a` radians from `b`, in (-pi, pi].
+export const turned = (a, b) => { let d = a - b; while (d <= -Math.PI) d += 2 * Math.PI; while (d > Math.PI) d -= 2 * Math.PI; return d; };
+// The mark is 5 px long and drawn at whole pixels: two readings of one
+// heading differ by up to 0.32 rad (every heading and fraction of a pixel
+// tried), and a key turns the lander 0.1 a tick. So a turn counts from
+// TURNING (two ticks at least); a heading held is one that moved less than
+// HOLD_TOLERANCE over HOLD_MS (12 ticks: a key still down turns it 1.2)
+// and HOLD_FALL px of fall.
+export const READ_SPREAD = 0.35, TURNING = 0.5;
+const HOLD_TOLERANCE = 0.45, HOLD_MS = 400, HOLD_FALL = 40;
+// Whether the heading held from look `first` to look `l`: null while they
+// are too close to tell.
+export function headingHeld(first, l) {
+  if (l.at - first.at < HOLD_MS || l.cy - first.cy < HOLD_FALL) return null;
+  return Math.abs(turned(l.heading, first.heading)) < HOLD_TOLERANCE;
 }
 async function outcomeShown(page) {
   return count(await grab(page, [0, 236, 639, 246]), [0, 236, 639, 246], RED) > 20;
@@ -54,8 +70,6 @@ async function nextFlight(page, key = 'Space', hold = false) {
     return gone;
   });
 }
-// Turned by `a` radians from `b`, in (-pi, pi].
-const turned = (a, b) => { let d = a - b; while (d <= -Math.PI) d += 2 * Math.PI; while (d > Math.PI) d -= 2 * Math.PI; return d; };
 
 export const checks = {
   ...commonChecks(game, FIRST_FRAME),
@@ -109,7 +123,7 @@ export const checks = {
           return looks.length >= 2;
         }, 10);
         const [l0, l1] = looks;
-        assert(Math.abs(turned(l1.heading, l0.heading)) < 0.2, `the heading moved with no key (${JSON.stringify([l0, l1])})`);
+        assert(Math.abs(turned(l1.heading, l0.heading)) < READ_SPREAD, `the heading moved with no key (${JSON.stringify([l0, l1])})`);
         await page.keyboard.down(code);
         // The first window the heading enters: turned 0.4..2.5 rad one way
         // or the other (0.1 rad a tick).
@@ -150,14 +164,14 @@ export const checks = {
       await page.keyboard.down('ArrowRight');
       const turning = await waitFor('RIGHT to turn the lander', 10, async () => {
         const l = await lander(page);
-        if (l && l.heading !== null && Math.abs(turned(l.heading, l0.heading)) >= 0.2) return 'turning';
+        if (l && l.heading !== null && Math.abs(turned(l.heading, l0.heading)) >= TURNING) return 'turning';
         return (await outcomeShown(page)) && 'ended';
       }, 10);
       if (turning === 'ended') { await page.keyboard.up('ArrowRight'); continue; }
       await page.evaluate(() => document.getElementById('screen').blur());
       assert(await page.evaluate(() => document.activeElement !== document.getElementById('screen')), 'the canvas kept the focus');
       // The release read by the library, and a tick later, two whole looks
-      // 40 px of fall apart (some ticks) with one heading.
+      // far enough apart with one heading.
       await waitFor('the library to read the release', 5, () => page.evaluate(() => AllegroWeb.pending() === 0));
       const atRelease = await lander(page);
       let first = null, last = null;
@@ -165,9 +179,9 @@ export const checks = {
         const l = await lander(page);
         if (l && l.heading !== null && atRelease && l.cy >= atRelease.cy + 10) {
           if (!first) first = l;
-          else if (l.cy - first.cy >= 40) {
+          else if (headingHeld(first, l) !== null) {
             last = l;
-            return Math.abs(turned(l.heading, first.heading)) < 0.15 ? 'held' : 'turned';
+            return headingHeld(first, l) ? 'held' : 'turned';
           }
         }
         return (await outcomeShown(page)) && 'ended';
