@@ -1,5 +1,6 @@
 // The Windows program under Wine in a private X server: the arena's edges,
-// the ring at the pointer, Space firing, ESC and the close button.
+// the ring at the pointer, Space firing, the ships' shapes, ESC and the
+// close button.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -35,11 +36,9 @@ protected:
 
 // Shots leave from the player's place, which the view keeps at the centre
 // (and keeps still once a well has taken the ship), with the ship's own
-// speed added: under Wine the wells have often flung or taken the ship by
+// speed added: under Wine the wells may have flung or taken the ship by
 // the time Space is seen, so the shots are looked for around the centre,
 // whichever way they fly; Linux's window test checks their direction.
-// Nothing here counts on the black of space: under Wine on Xvfb the
-// window sometimes shows stale colours there.
 TEST_F(Wine, EdgesRingAtThePointerAndSpaceFiresThenEscEndsWithZero) {
     Image img = start();
     ASSERT_GT(img.w, 0) << "no first frame " << x.stderrText();
@@ -80,6 +79,30 @@ TEST_F(Wine, EdgesRingAtThePointerAndSpaceFiresThenEscEndsWithZero) {
     EXPECT_GE(green, 5) << "no shots leaving the centre";
     if (HasFailure()) img.savePpm("gravwing-wine.ppm");
 
+    x.holdKey(XK_Escape);
+    EXPECT_EQ(x.waitExit(30), 0) << x.stderrText();
+}
+
+// Each ship is a small arrow-head on black space: over the first seconds,
+// what is neither black nor a well, an edge or a bullet fits in the eight
+// ships and the ring. (A 64-bit build that took the library's i386 paths
+// drew each ship as a band across the window.)
+TEST_F(Wine, ShipsAreSmallArrowHeadsOnBlackSpace) {
+    constexpr int SHIPS = 8, SHIP_MOST = 60, RING_MOST = 40, FRAMES = 20;
+    const Rgb YELLOW{255, 255, 0};
+    Image img = start();
+    ASSERT_GT(img.w, 0) << "no first frame " << x.stderrText();
+    int most = 0;
+    Image worst;
+    for (int i = 0; i < FRAMES; i++, sleepSeconds(0.1)) {
+        img = x.grab(0, 0, W, H);
+        ASSERT_TRUE(wholeFrame(img)) << "grab " << i << " failed";
+        const int other = W * H - img.count(BLACK) - img.count(YELLOW) - img.count(WHITE) -
+                          img.count(GREEN);
+        if (other > most) most = other, worst = img;
+    }
+    EXPECT_LE(most, SHIPS * SHIP_MOST + RING_MOST) << "pixels of ships";
+    if (HasFailure()) worst.savePpm("gravwing-wine-ships.ppm");
     x.holdKey(XK_Escape);
     EXPECT_EQ(x.waitExit(30), 0) << x.stderrText();
 }
