@@ -15,7 +15,11 @@
 // late, or a bullet hidden, so the period is the one under which the
 // sightings were least late (pacing.h).
 #pragma once
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "pacing.h"
@@ -24,6 +28,13 @@
 
 namespace train {
 
+// Ticks a second (a timer of 33 ms), the ticks to read (over 10 s), the
+// games played at most, how long a run may last, how far off the rate may
+// be.
+constexpr double LOGIC_RATE = 1000.0 / 33;
+constexpr int TICKS = 300, GAMES = 30;
+constexpr double RUN_TIMEOUT = 4;
+constexpr double LIMIT = 0.02;
 // The pointer, straight right of the ship at the centre (400, 300) and
 // beyond the box: the aim, with the ring out of the train's way.
 constexpr int AIM_X = 700, AIM_Y = 300;
@@ -122,6 +133,25 @@ inline Runs watch(XSession &x, const std::function<bool()> &start,
         end();
     }
     return runs;
+}
+
+// Plays games started with `start` and ended with `end` until their runs
+// span TICKS ticks: the rate they show lies within LIMIT of LOGIC_RATE.
+inline void expectPace(XSession &x, const std::function<bool()> &start,
+                       const std::function<void()> &end, const std::string &where) {
+    const Runs runs = watch(x, start, end, TICKS, GAMES, RUN_TIMEOUT);
+    ASSERT_GT(runs.aimed, 0) << "the ring never followed the pointer";
+    ASSERT_FALSE(runs.ticks.empty()) << "no train of bullets seen";
+    const double period = promptPeriod(runs.ticks, 1 / LOGIC_RATE, PERIOD_RANGE);
+    const double rate = 1 / period;
+    printf("gravwing%s: %.3f ticks a second (%.3f expected) over %d ticks in %zu runs of %d "
+           "games (%d ended by a pursuer or its bullet); the latest tick %.0f ms after the "
+           "promptest\n",
+           where.c_str(), rate, LOGIC_RATE, ticksSpanned(runs.ticks), runs.ticks.size(),
+           runs.games, runs.stopped, 1000 * largestLag(runs.ticks, period));
+    testing::Test::RecordProperty("ticks_per_second", std::to_string(rate));
+    EXPECT_GE(ticksSpanned(runs.ticks), TICKS);
+    EXPECT_NEAR(rate, LOGIC_RATE, LIMIT * LOGIC_RATE);
 }
 
 }  // namespace train

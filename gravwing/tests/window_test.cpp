@@ -2,7 +2,6 @@
 // flying, ESC, and a start without a display.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "train.h"
@@ -17,14 +16,6 @@ namespace {
 // show, on a busy machine.
 const double AIM_TIMEOUT = 10;
 const double FIRE_TIMEOUT = 5;
-
-// Pacing: ticks a second (a timer of 33 ms), the ticks to read (over 10 s),
-// the games played at most, how long a run may last, how far off the rate
-// may be.
-constexpr double LOGIC_RATE = 1000.0 / 33;
-constexpr int PACING_TICKS = 300, PACING_GAMES = 30;
-constexpr double PACING_RUN_TIMEOUT = 4;
-constexpr double PACING_LIMIT = 0.02;
 
 // The game has no end of its own.
 const GameWindow GAME{GAME_EXE, GAME_NAME, W, H, DESKTOP_ENTRY, 0};
@@ -225,22 +216,9 @@ TEST(Pacing, SignalsEndTheGameAsEscDoesWithinASecond) {
 TEST(Pacing, HeldFireAddsABulletATickThirtyPointThreeTimesASecond) {
     XSession x;
     ASSERT_TRUE(x.ok());
-    const train::Runs runs = train::watch(
+    train::expectPace(
         x, [&] { return x.launch(GAME_EXE) && x.waitForWindow(W, H, 60, 0); },
-        [&] { EXPECT_EQ(quitWithEsc(x, GAME), 0) << x.stderrText(); }, PACING_TICKS,
-        PACING_GAMES, PACING_RUN_TIMEOUT);
-    ASSERT_GT(runs.aimed, 0) << "the ring never followed the pointer";
-    ASSERT_FALSE(runs.ticks.empty()) << "no train of bullets seen";
-    const double period = promptPeriod(runs.ticks, 1 / LOGIC_RATE, train::PERIOD_RANGE);
-    const double ticks = 1 / period;
-    printf("gravwing: %.3f ticks a second (%.3f expected) over %d ticks in %zu runs of %d "
-           "games (%d ended by a pursuer or its bullet); the latest tick %.0f ms after the "
-           "promptest\n",
-           ticks, LOGIC_RATE, ticksSpanned(runs.ticks), runs.ticks.size(), runs.games,
-           runs.stopped, 1000 * largestLag(runs.ticks, period));
-    RecordProperty("ticks_per_second", std::to_string(ticks));
-    EXPECT_GE(ticksSpanned(runs.ticks), PACING_TICKS);
-    EXPECT_NEAR(ticks, LOGIC_RATE, PACING_LIMIT * LOGIC_RATE);
+        [&] { EXPECT_EQ(quitWithEsc(x, GAME), 0) << x.stderrText(); }, "");
 }
 
 // Killed from outside: the window destroyed by another client, or the

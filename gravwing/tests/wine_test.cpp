@@ -1,11 +1,12 @@
 // The Windows program under Wine in a private X server: the arena's edges,
 // the ring at the pointer, Space firing, the ships' shapes, ESC and the
-// close button.
+// close button, and the pace of its ticks.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 
+#include "train.h"
 #include "view_checks.h"
 #include "wine.h"
 
@@ -111,4 +112,17 @@ TEST_F(Wine, CloseButtonEndsWithZero) {
     ASSERT_GT(start().w, 0) << "no first frame " << x.stderrText();
     ASSERT_TRUE(x.closeWindow());
     EXPECT_EQ(x.waitExit(30), 0) << x.stderrText();
+}
+
+// Its timer brings a tick every 33 ms under Wine too: the train of bullets
+// that Space held fires, one a tick, read as on Linux.
+TEST_F(Wine, HeldFireAddsABulletATickThirtyPointThreeTimesASecond) {
+    ASSERT_TRUE(x.ok()) << "no X server";
+    train::expectPace(
+        x, [&] { return x.launch(wineCommand(GAME_EXE)) && x.waitForWindow(W, H, 60, 0); },
+        [&] {
+            x.holdKey(XK_Escape);
+            EXPECT_EQ(x.waitExit(30), 0) << x.stderrText();
+        },
+        " under Wine");
 }

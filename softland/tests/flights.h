@@ -14,8 +14,11 @@
 // is now and then seen late, so the period is the one under which the
 // sightings were least late (pacing.h).
 #pragma once
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "pacing.h"
@@ -30,6 +33,13 @@ constexpr int LEFT_WALL = 50, RIGHT_WALL = 590, GROUND = 460;
 constexpr int RADIUS = 10;
 constexpr float START_Y = 10.0f, GRAVITY = 0.5f;
 constexpr int LANDING_TICK = 43;  // a free fall's tick that meets the ground
+// The logic ticks and the clock's counts a second, the ticks and counts to
+// read (over 10 s each), the flights watched at most, how long a flight may
+// take to end and the next to start, how far off a rate may be.
+constexpr double LOGIC_RATE = 30, CLOCK_RATE = 10;
+constexpr int TICKS = 315, COUNTS = 100, MOST_FLIGHTS = 16;
+constexpr double FLIGHT_TIMEOUT = 10;
+constexpr double LIMIT = 0.02;
 // Periods are searched within this fraction of the expected ones.
 constexpr double PERIOD_RANGE = 0.1;
 // The clock's number, after "Seconds used: " (14 characters of 8 pixels)
@@ -158,5 +168,28 @@ private:
     std::vector<int> rows_;
     std::vector<Image> numbers_;
 };
+
+// Watches the game started in `x` until its flights span TICKS ticks and
+// COUNTS counts: each rate they show lies within LIMIT of its own.
+inline void expectPace(XSession &x, const std::string &where) {
+    Watcher watcher(x);
+    const Flights seen = watcher.watch(TICKS, COUNTS, MOST_FLIGHTS, FLIGHT_TIMEOUT);
+    ASSERT_FALSE(seen.ticks.empty()) << "no free fall seen";
+    const double tickPeriod = promptPeriod(seen.ticks, 1 / LOGIC_RATE, PERIOD_RANGE);
+    const double countPeriod = promptPeriod(seen.counts, 1 / CLOCK_RATE, PERIOD_RANGE);
+    const double ticks = 1 / tickPeriod, counts = 1 / countPeriod;
+    printf("softland%s: %.3f ticks a second (30 expected) over %d ticks, the clock %.3f counts "
+           "a second (10 expected) over %d counts; %d flights, %d pictures off the fall; the "
+           "latest tick %.0f ms after the promptest, the latest count %.0f ms\n",
+           where.c_str(), ticks, ticksSpanned(seen.ticks), counts, ticksSpanned(seen.counts),
+           seen.flights, seen.offFall, 1000 * largestLag(seen.ticks, tickPeriod),
+           1000 * largestLag(seen.counts, countPeriod));
+    testing::Test::RecordProperty("ticks_per_second", std::to_string(ticks));
+    testing::Test::RecordProperty("clock_counts_per_second", std::to_string(counts));
+    EXPECT_GE(ticksSpanned(seen.ticks), TICKS);
+    EXPECT_GE(ticksSpanned(seen.counts), COUNTS);
+    EXPECT_NEAR(ticks, LOGIC_RATE, LIMIT * LOGIC_RATE);
+    EXPECT_NEAR(counts, CLOCK_RATE, LIMIT * CLOCK_RATE);
+}
 
 }  // namespace flights

@@ -19,14 +19,6 @@ const char *const TOO_FAST = "You were going too fast on landing, so you explode
 const int LEFT_WALL = 50;
 // How long the outcome message is watched for a key the game takes as held.
 const double KEY_WATCH = 4;
-// Pacing: the logic ticks and the clock's counts a second, the ticks and
-// counts to read (over 10 s each), the flights watched at most, how long a
-// flight may take to end and the next to start, how far off a rate may be.
-constexpr double LOGIC_RATE = 30, CLOCK_RATE = 10;
-constexpr int PACING_TICKS = 315, PACING_COUNTS = 100, PACING_FLIGHTS = 16;
-constexpr double PACING_FLIGHT_TIMEOUT = 10;
-constexpr double PACING_LIMIT = 0.02;
-
 // Whether `expected` text is on screen at (x, y), the left wall's column left
 // out (it is drawn over the text).
 bool textShown(XSession &xs, int x, int y, const Image &expected) {
@@ -203,25 +195,7 @@ TEST(Pacing, FreeFallsTickThirtyTimesAndTheClockCountsTenTimesASecond) {
     ASSERT_TRUE(xs.ok());
     ASSERT_TRUE(xs.launch(GAME_EXE));
     ASSERT_TRUE(xs.waitForWindow(640, 480, 30, 0)) << xs.stderrText();
-    flights::Watcher watcher(xs);
-    const flights::Flights seen =
-        watcher.watch(PACING_TICKS, PACING_COUNTS, PACING_FLIGHTS, PACING_FLIGHT_TIMEOUT);
-    ASSERT_FALSE(seen.ticks.empty()) << "no free fall seen";
-    const double tickPeriod = promptPeriod(seen.ticks, 1 / LOGIC_RATE, flights::PERIOD_RANGE);
-    const double countPeriod = promptPeriod(seen.counts, 1 / CLOCK_RATE, flights::PERIOD_RANGE);
-    const double ticks = 1 / tickPeriod, counts = 1 / countPeriod;
-    printf("softland: %.3f ticks a second (30 expected) over %d ticks, the clock %.3f counts a "
-           "second (10 expected) over %d counts; %d flights, %d pictures off the "
-           "fall; the latest tick %.0f ms after the promptest, the latest count %.0f ms\n",
-           ticks, ticksSpanned(seen.ticks), counts, ticksSpanned(seen.counts), seen.flights,
-           seen.offFall, 1000 * largestLag(seen.ticks, tickPeriod),
-           1000 * largestLag(seen.counts, countPeriod));
-    RecordProperty("ticks_per_second", std::to_string(ticks));
-    RecordProperty("clock_counts_per_second", std::to_string(counts));
-    EXPECT_GE(ticksSpanned(seen.ticks), PACING_TICKS);
-    EXPECT_GE(ticksSpanned(seen.counts), PACING_COUNTS);
-    EXPECT_NEAR(ticks, LOGIC_RATE, PACING_LIMIT * LOGIC_RATE);
-    EXPECT_NEAR(counts, CLOCK_RATE, PACING_LIMIT * CLOCK_RATE);
+    flights::expectPace(xs, "");
     EXPECT_EQ(xs.holdKeyUntilExit(XK_Escape, 20), 0) << xs.stderrText();
 }
 

@@ -1,10 +1,12 @@
 // The Windows program under Wine in a private X server, at 16 bits on a
 // 24-bit desktop: the green clock and the red outcome of a flight with no
-// key, exact; a key that starts the next flight, ESC and the close button.
+// key, exact; a key that starts the next flight, ESC and the close button;
+// the pace of its ticks and its clock.
 #include <gtest/gtest.h>
 
 #include <chrono>
 
+#include "flights.h"
 #include "wine.h"
 #include "xsession.h"
 
@@ -78,5 +80,13 @@ TEST_F(Wine, FlightWithNoKeyLandsTooFastThenAKeyStartsTheNextAndEscEndsWithZero)
 
 TEST_F(Wine, CloseButtonEndsWithZero) {
     ASSERT_TRUE(x.closeWindow());
+    EXPECT_EQ(x.waitExit(30), 0) << x.stderrText();
+}
+
+// Its logic timer and its clock keep their pace under Wine too: free falls
+// and the clock read as on Linux.
+TEST_F(Wine, FreeFallsTickThirtyTimesAndTheClockCountsTenTimesASecond) {
+    flights::expectPace(x, " under Wine");
+    x.holdKey(XK_Escape);
     EXPECT_EQ(x.waitExit(30), 0) << x.stderrText();
 }
