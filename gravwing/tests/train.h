@@ -10,10 +10,9 @@
 // box (a bullet coming in crosses it, 7 px a tick, in several pictures),
 // or the first pursuer near the box (its volley would start inside). Games
 // are started again and again; one started in the same second deals the
-// same world. Pictures
-// are read as fast as the test can; under load one is now and then seen
-// late, or a bullet hidden, so the period is the one under which the
-// sightings were least late (pacing.h).
+// same world. Pictures are read as fast as the test can; under load one is
+// now and then seen late, or a bullet hidden, so the period is the one
+// under which the sightings were least late (pacing.h).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -61,7 +60,8 @@ struct Look {
     bool intruder = false;  // a green pixel in the margin or a pursuer near the box
 };
 
-inline bool within(int x, int y, int grow) {
+// Whether (x, y) lies in the box grown by `grow` px on every side.
+inline bool nearBox(int x, int y, int grow) {
     return x >= BOX_X0 - grow && x < BOX_X1 + grow && y >= BOX_Y0 - grow && y < BOX_Y1 + grow;
 }
 
@@ -72,12 +72,12 @@ inline Look look(const Image &img) {
             const Rgb c = img.at(x, y);
             const int sx = GRAB_X + x, sy = GRAB_Y + y;
             if (c == GREEN) {
-                if (within(sx, sy, 0))
+                if (nearBox(sx, sy, 0))
                     seen.bullets++;
                 else
                     seen.intruder = true;
             } else if (c.r >= PURSUER_LEAST && c.g >= PURSUER_LEAST && c.b >= PURSUER_LEAST &&
-                       c != WHITE && within(sx, sy, PURSUER_ZONE)) {
+                       c != WHITE && nearBox(sx, sy, PURSUER_ZONE)) {
                 seen.intruder = true;
             }
         }
