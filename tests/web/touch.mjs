@@ -276,14 +276,18 @@ const checks = {
     const PLANET = [[0, 0, 200], [20, 20, 230]], WAY_OUT = [416, 250, 560, 350];
     let opened;
     for (let world = 0; ; world++) {
-      assert(world < 6, 'no world of 6 left the gun\'s right side clear');
+      assert(world < 6, 'no world of 6 left the gun and its right side clear');
       opened = await openOn(b, url);
       const way = await grab(opened.page, WAY_OUT);
       let clear = true;
       for (let y = WAY_OUT[1]; y <= WAY_OUT[3] && clear; y++)
         for (let x = WAY_OUT[0]; x <= WAY_OUT[2] && clear; x++) clear = !PLANET.some(c => same(way.at(x, y), c));
-      const bar = await grab(opened.page, [370, 270, 430, 281]);
-      for (let y = 270; y <= 281 && clear; y++) for (let x = 370; x <= 430 && clear; x++) clear = !same(bar.at(x, y), RED);
+      // Nor a target's red rings by the gun or its bar: its white ones
+      // would be taken for the gun's.
+      const NEAR_GUN = [370, 270, 430, 330];
+      const near = await grab(opened.page, NEAR_GUN);
+      for (let y = NEAR_GUN[1]; y <= NEAR_GUN[3] && clear; y++)
+        for (let x = NEAR_GUN[0]; x <= NEAR_GUN[2] && clear; x++) clear = !same(near.at(x, y), RED);
       if (clear) break;
       await opened.page.close();
     }
