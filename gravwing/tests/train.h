@@ -49,8 +49,6 @@ constexpr int GRAB_W = BOX_X1 + MARGIN - GRAB_X, GRAB_H = BOX_Y1 + MARGIN - GRAB
 constexpr int MAX_BULLETS = 45;
 // The pursuers' colours have every channel from 128 up; white is an edge.
 constexpr int PURSUER_LEAST = 128;
-// Periods are searched within this fraction of the expected one.
-constexpr double PERIOD_RANGE = 0.1;
 // How long the ring may take to show at the pointer after the start.
 constexpr double AIM_TIMEOUT = 5;
 
@@ -142,7 +140,7 @@ inline void expectPace(XSession &x, const std::function<bool()> &start,
     const Runs runs = watch(x, start, end, TICKS, GAMES, RUN_TIMEOUT);
     ASSERT_GT(runs.aimed, 0) << "the ring never followed the pointer";
     ASSERT_FALSE(runs.ticks.empty()) << "no train of bullets seen";
-    const double period = promptPeriod(runs.ticks, 1 / LOGIC_RATE, PERIOD_RANGE);
+    const double period = promptPeriod(runs.ticks, 1 / LOGIC_RATE);
     const double rate = 1 / period;
     printf("gravwing%s: %.3f ticks a second (%.3f expected) over %d ticks in %zu runs of %d "
            "games (%d ended by a pursuer or its bullet); the latest tick %.0f ms after the "

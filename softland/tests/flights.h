@@ -40,8 +40,6 @@ constexpr double LOGIC_RATE = 30, CLOCK_RATE = 10;
 constexpr int TICKS = 315, COUNTS = 100, MOST_FLIGHTS = 16;
 constexpr double FLIGHT_TIMEOUT = 10;
 constexpr double LIMIT = 0.02;
-// Periods are searched within this fraction of the expected ones.
-constexpr double PERIOD_RANGE = 0.1;
 // The clock's number, after "Seconds used: " (14 characters of 8 pixels)
 // at (20, 40).
 constexpr int CLOCK_X = 20 + 14 * 8, CLOCK_Y = 40;
@@ -175,8 +173,8 @@ inline void expectPace(XSession &x, const std::string &where) {
     Watcher watcher(x);
     const Flights seen = watcher.watch(TICKS, COUNTS, MOST_FLIGHTS, FLIGHT_TIMEOUT);
     ASSERT_FALSE(seen.ticks.empty()) << "no free fall seen";
-    const double tickPeriod = promptPeriod(seen.ticks, 1 / LOGIC_RATE, PERIOD_RANGE);
-    const double countPeriod = promptPeriod(seen.counts, 1 / CLOCK_RATE, PERIOD_RANGE);
+    const double tickPeriod = promptPeriod(seen.ticks, 1 / LOGIC_RATE);
+    const double countPeriod = promptPeriod(seen.counts, 1 / CLOCK_RATE);
     const double ticks = 1 / tickPeriod, counts = 1 / countPeriod;
     printf("softland%s: %.3f ticks a second (30 expected) over %d ticks, the clock %.3f counts "
            "a second (10 expected) over %d counts; %d flights, %d pictures off the fall; the "

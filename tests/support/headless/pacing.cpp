@@ -11,14 +11,20 @@ double startOf(const TickRun &run, double period) {
     return start;
 }
 
-// The sightings' total lag after their runs' starts.
-double totalLag(const std::vector<TickRun> &runs, double period) {
-    double total = 0;
+// Calls `each` with every sighting's lag after its run's start.
+template <class Each>
+void forEachLag(const std::vector<TickRun> &runs, double period, Each each) {
     for (const TickRun &run : runs) {
         if (run.empty()) continue;
         const double start = startOf(run, period);
-        for (const TickSeen &s : run) total += s.at - s.tick * period - start;
+        for (const TickSeen &s : run) each(s.at - s.tick * period - start);
     }
+}
+
+// The sightings' total lag after their runs' starts.
+double totalLag(const std::vector<TickRun> &runs, double period) {
+    double total = 0;
+    forEachLag(runs, period, [&](double lag) { total += lag; });
     return total;
 }
 }  // namespace
@@ -46,10 +52,6 @@ double promptPeriod(const std::vector<TickRun> &runs, double nominal, double ran
 
 double largestLag(const std::vector<TickRun> &runs, double period) {
     double largest = 0;
-    for (const TickRun &run : runs) {
-        if (run.empty()) continue;
-        const double start = startOf(run, period);
-        for (const TickSeen &s : run) largest = std::max(largest, s.at - s.tick * period - start);
-    }
+    forEachLag(runs, period, [&](double lag) { largest = std::max(largest, lag); });
     return largest;
 }
