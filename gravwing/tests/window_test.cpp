@@ -12,20 +12,42 @@
 
 namespace {
 
-// How long the ring may take to follow the pointer, and the first bullets to
-// show, on a busy machine.
+// How long the ring may take to follow the pointer, the first bullets to
+// show, the first frame to be drawn and the ship to reach the centre after
+// it (the view follows the ship from its first tick), on a busy machine.
 const double AIM_TIMEOUT = 10;
 const double FIRE_TIMEOUT = 5;
+const double FRAME_TIMEOUT = 30;
+const double SHIP_TIMEOUT = 3;
+
+const Rgb BLACK{0, 0, 0};
 
 // The game has no end of its own.
 const GameWindow GAME{GAME_EXE, GAME_NAME, W, H, DESKTOP_ENTRY, 0};
+
+// Whether the ship shows at the centre once the game draws: false when no
+// frame came or a well swallowed the ship at once.
+bool shipShows(XSession &x) {
+    bool drawn = false;
+    double end = now() + FRAME_TIMEOUT;
+    while (now() < end && x.running()) {
+        const Image img = x.grab(0, 0, W, H);
+        if (shipAtCentre(img)) return true;
+        if (!drawn && img.w > 0 && img.count(BLACK) < W * H) {
+            drawn = true;
+            end = now() + SHIP_TIMEOUT;
+        }
+        sleepSeconds(0.02);
+    }
+    return false;
+}
 
 // Starts the game; with `needShip`, starts it again (with a new seed, a
 // second later) while a well has swallowed the ship at once.
 bool start(XSession &x, bool needShip) {
     for (int attempt = 0; attempt < 4; attempt++) {
         if (!x.launch(GAME_EXE) || !x.waitForWindow(W, H, 60, 0.3)) return false;
-        if (!needShip || shipAtCentre(x.grab(0, 0, W, H))) return true;
+        if (!needShip || shipShows(x)) return true;
         if (quitWithEsc(x, GAME) != 0) return false;
         sleepSeconds(1.1);
     }
@@ -53,7 +75,7 @@ TEST(Window, FirstFramesShowTheTopLeftEdgesAndThePointerRing) {
         Image first;
         for (int i = 0; i < 500; i++) {
             first = x.grab(0, 0, W, H);
-            if (first.count(Rgb{0, 0, 0}) < W * H) break;
+            if (first.count(BLACK) < W * H) break;
         }
         col = fullColumn(first, 0, 21);
         row = fullRow(first, 0, 21);
@@ -164,7 +186,7 @@ TEST(Window, CloseButtonExitsWithZero) {
     bool drawn = false;
     for (double end = now() + 30; !drawn && now() < end; sleepSeconds(0.05)) {
         Image view = x.grab(0, 0, W, H);
-        drawn = view.w > 0 && view.count({0, 0, 0}) < view.w * view.h;
+        drawn = view.w > 0 && view.count(BLACK) < view.w * view.h;
     }
     ASSERT_TRUE(drawn) << "no frame drawn";
     ASSERT_TRUE(x.closeWindow());
