@@ -143,7 +143,8 @@ TEST(Window, HoldingSpaceFiresALineOfGreenBullets) {
         if (green < 5) img.savePpm("gravwing-space.ppm");
         return true;
     });
-    ASSERT_TRUE(played);
+    ASSERT_TRUE(played) << "no game of four started and kept its ship at the centre "
+                        << x.stderrText();
     ASSERT_TRUE(aimed) << "the ring never showed at the pointer";
     EXPECT_GE(green, 5);
     endWithEsc(x);
@@ -170,7 +171,8 @@ TEST(Window, HeldArrowKeysMoveTheView) {
         x.keyUp(XK_Left);
         return !lost;
     });
-    ASSERT_TRUE(played);
+    ASSERT_TRUE(played) << "no game of four started and kept its ship at the centre "
+                        << x.stderrText();
     // The edge lies left of the ship: not found (-1), it is off the screen's
     // left side, and found at `before + 10` or more it has moved that far.
     EXPECT_GE(after, before + 10) << "left edge at " << before << " then " << after;

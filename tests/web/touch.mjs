@@ -8,6 +8,7 @@ import { runOne, openGame, grab, waitFor, emulate, Fingers, DEVICES } from './ha
 import { assert, centre, count, pagePoint, sleep, RED, WHITE } from './checks.mjs';
 import { readThrust, THRUST } from './games/gravwing.mjs';
 import { lander, turned, headingHeld, READ_SPREAD, TURNING } from './games/softland.mjs';
+import { BODY, BODY_SHOWS } from './games/orbitchase.mjs';
 
 const [site, game, checkName, device = 'phone'] = process.argv.slice(2);
 // A check may carry an argument: stick_upleft, screenshot_/some/folder.
@@ -319,16 +320,15 @@ const checks = {
   // last point once the finger lifts.
   async pull(b, url) {
     const { page, problems, fingers } = await openOn(b, url);
-    const BODY = [77, 148, 255];
     const where = async () => centre(await grab(page), BODY, [0, 0, 639, 479]);
-    const start = await where();
-    assert(start, 'no player body');
+    // The body may pass under the score box or beyond an edge for a while.
+    const start = await waitFor('the player body', BODY_SHOWS, where, 50);
     const target = [start[0] < 320 ? 600 : 40, start[1] < 240 ? 440 : 40];
     const dist = p => Math.hypot(p[0] - target[0], p[1] - target[1]);
     const id = await fingers.start(...await pagePoint(page, ...target));
     await waitFor('the body to come closer to the finger', 15, async () => { const p = await where(); return p && dist(p) < dist(start) - 60; }, 50);
     await fingers.end(id);
-    const lifted = await where();
+    const lifted = await waitFor('the player body, the finger lifted', BODY_SHOWS, where, 50);
     // Half as far (or within NEAR): the goal body pushes the player's
     // away, so it may circle the point rather than settle on it.
     const NEAR = 60;
