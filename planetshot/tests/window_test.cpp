@@ -197,17 +197,10 @@ TEST_P(Depth, ShowsTheGameColoursAndThePointerAtAllTimes) {
     startOnDesktop(x, GAME);
     if (HasFatalFailure()) return;
     // The clock is printed after the copy: a grab may fall between the two.
-    const Rgb clock = shownAs(CLOCK_GREEN, depth, true);
     // Polled until a deadline well inside the game's 30 s, however slow the
     // grabs are on a busy machine.
-    auto clockIn = [&](const Image &im) {
-        for (const Rgb &p : im.px)
-            if (near(p, clock, SCALE_ROUNDING)) return true;
-        return false;
-    };
-    Image shown = x.grab(0, 0, 800, 600);
-    for (double end = now() + 15; !clockIn(shown) && now() < end; sleepSeconds(0.02))
-        shown = x.grab(0, 0, 800, 600);
+    const double CLOCK_TIMEOUT = 15;
+    Image shown = grabShowing(x, 800, 600, {CLOCK_GREEN}, depth, true, 1, CLOCK_TIMEOUT);
     expectColours(shown, {BLACK, PLANET_BLUE, HIGHLIGHT, WHITE, RED, YELLOW, CLOCK_GREEN},
                   {BLACK, PLANET_BLUE, HIGHLIGHT, YELLOW, RED, CLOCK_GREEN},
                   depth, true, 20);

@@ -46,6 +46,17 @@ int drawnPixels(const Image &img) {
     return img.w * img.h - img.count({0, 0, 0});
 }
 
+// The game's drawn pixels once more than MIN_DRAWN show, or at the end of
+// `timeout` s: a busy machine may not have drawn a frame yet.
+int drawnWithin(XSession &x, const GameWindow &game, double timeout) {
+    int drawn = drawnPixels(x.grab(0, 0, game.w, game.h));
+    for (const double end = now() + timeout; drawn <= MIN_DRAWN && now() < end;) {
+        sleepSeconds(0.05);
+        drawn = drawnPixels(x.grab(0, 0, game.w, game.h));
+    }
+    return drawn;
+}
+
 double alike(const Image &a, const Image &b) {
     if (a.w != b.w || a.h != b.h || a.w == 0) return 0;
     int same = 0;
@@ -239,7 +250,7 @@ void expectTheWindowKeepsTheGameSize(WindowManager::Kind kind, const GameWindow 
                    state, largestW, largestH, game.w, game.h, back * 1000);
         }
         ASSERT_NE(x.windowId(), 0u) << "the window is not shown";
-        EXPECT_GT(drawnPixels(x.grab(0, 0, game.w, game.h)), MIN_DRAWN);
+        EXPECT_GT(drawnWithin(x, game, SHOW_TIMEOUT), MIN_DRAWN);
         ASSERT_TRUE(x.waitForKeyFocus(KEY_FOCUS_WAIT)) << "keys do not reach the game's window";
         EXPECT_EQ(quitWithEsc(x, game), 0) << x.stderrText();
     }
@@ -282,7 +293,7 @@ void expectTheWindowKeepsTheGameSizeFromTheStart(WindowManager::Kind kind,
         XCloseDisplay(d);
         // xfwm4 does open the window fullscreen; the game then takes it back.
         EXPECT_FALSE(stateAfterMap) << "the manager never made the window fullscreen";
-        EXPECT_GT(drawnPixels(x.grab(0, 0, game.w, game.h)), MIN_DRAWN);
+        EXPECT_GT(drawnWithin(x, game, SHOW_TIMEOUT), MIN_DRAWN);
         // A window taken back from fullscreen may be left without the focus.
         ASSERT_TRUE(wm->activate(id)) << "the game's window never took the focus";
         EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, END_TIMEOUT), 0) << x.stderrText();
@@ -296,7 +307,7 @@ void expectMinimiseAndRestoreShowThePicture(WindowManager::Kind kind, const Game
     if (!wm) return;
     const unsigned long id = x.windowId();
     ASSERT_NE(id, 0u);
-    const int drawnBefore = drawnPixels(x.grab(0, 0, game.w, game.h));
+    const int drawnBefore = drawnWithin(x, game, SHOW_TIMEOUT);
     ASSERT_GT(drawnBefore, MIN_DRAWN);
 
     EXPECT_EQ(runOn(x.displayName(), {"xdotool", "windowminimize", hex(id)}), 0);

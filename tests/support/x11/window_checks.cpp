@@ -220,25 +220,48 @@ Rgb shownAs(Rgb c, int depth, bool palette) {
     return c;
 }
 
+namespace {
+int toleranceAt(int depth) { return depth == 24 ? 0 : SCALE_ROUNDING; }
+
+// Pixels of `shown` that show each colour of `mustShow` at `depth`.
+std::vector<int> foundOf(const Image &shown, const std::vector<Rgb> &mustShow, int depth,
+                         bool palette) {
+    std::vector<int> found(mustShow.size(), 0);
+    for (const Rgb &p : shown.px)
+        for (size_t i = 0; i < mustShow.size(); i++)
+            found[i] += near(p, shownAs(mustShow[i], depth, palette), toleranceAt(depth));
+    return found;
+}
+}  // namespace
+
 void expectColours(const Image &shown, const std::vector<Rgb> &colours,
                    const std::vector<Rgb> &mustShow, int depth, bool palette, int minPixels,
                    bool lightAllowed) {
     ASSERT_GT(shown.w, 0);
-    const int tolerance = depth == 24 ? 0 : SCALE_ROUNDING;
     const Rgb light = shownAs({128, 128, 128}, depth, palette);
     int foreign = 0;
     Rgb firstForeign{};
-    std::vector<int> found(mustShow.size(), 0);
     for (const Rgb &p : shown.px) {
         bool known = lightAllowed && p.r >= light.r && p.g >= light.g && p.b >= light.b;
-        for (const Rgb &c : colours) known = known || near(p, shownAs(c, depth, palette), tolerance);
+        for (const Rgb &c : colours)
+            known = known || near(p, shownAs(c, depth, palette), toleranceAt(depth));
         if (!known && foreign++ == 0) firstForeign = p;
-        for (size_t i = 0; i < mustShow.size(); i++)
-            found[i] += near(p, shownAs(mustShow[i], depth, palette), tolerance);
     }
     EXPECT_EQ(foreign, 0) << "colours the game does not draw, first " << firstForeign;
+    const std::vector<int> found = foundOf(shown, mustShow, depth, palette);
     for (size_t i = 0; i < mustShow.size(); i++)
         EXPECT_GE(found[i], minPixels) << "colour " << mustShow[i] << " hardly shown";
+}
+
+Image grabShowing(XSession &x, int w, int h, const std::vector<Rgb> &mustShow, int depth,
+                  bool palette, int minPixels, double timeout) {
+    for (const double end = now() + timeout;; sleepSeconds(0.02)) {
+        Image shown = x.grab(0, 0, w, h);
+        const std::vector<int> found = foundOf(shown, mustShow, depth, palette);
+        const bool all = shown.w > 0 && std::all_of(found.begin(), found.end(),
+                                                    [&](int n) { return n >= minPixels; });
+        if (all || now() >= end) return shown;
+    }
 }
 
 void expectOrderlyEndWhenDisplayIsLost(const GameWindow &game, const std::vector<double> &delays,
