@@ -212,7 +212,7 @@ TEST_P(Depth, ShowsTheGameColours) {
     XSession x(depth);
     startOnDesktop(x, GAME);
     if (HasFatalFailure()) return;
-    Image shown = grabShowing(x, W, H, {BLACK, RED}, depth, false, 20, FRAME_TIMEOUT);
+    Image shown = grabShowing(x, W, H, {BLACK, RED}, depth, false, 20);
     expectColours(shown, {BLACK, YELLOW, RED, GREEN, WHITE}, {BLACK, RED},
                   depth, false, 20, true);
     if (HasFailure()) shown.savePpm("gravwing-depth-" + std::to_string(depth) + ".ppm");

@@ -39,9 +39,7 @@ TEST_P(Depth, ShowsTheGameColours) {
     XSession x(depth);
     startOnDesktop(x, GAME);
     if (HasFatalFailure()) return;
-    // A busy machine may not have drawn the first frame yet.
-    const double DRAW_TIMEOUT = 15;
-    Image shown = grabShowing(x, 640, 480, {BLACK, YELLOW, BOX}, depth, false, 20, DRAW_TIMEOUT);
+    Image shown = grabShowing(x, 640, 480, {BLACK, YELLOW, BOX}, depth, false, 20);
     expectColours(shown, {BLACK, YELLOW, PLAYER, GOAL, WHITE, BOX}, {BLACK, YELLOW, BOX},
                   depth, false, 20);
     if (HasFailure()) shown.savePpm("orbitchase-depth-" + std::to_string(depth) + ".ppm");

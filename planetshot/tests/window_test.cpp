@@ -197,10 +197,7 @@ TEST_P(Depth, ShowsTheGameColoursAndThePointerAtAllTimes) {
     startOnDesktop(x, GAME);
     if (HasFatalFailure()) return;
     // The clock is printed after the copy: a grab may fall between the two.
-    // Polled until a deadline well inside the game's 30 s, however slow the
-    // grabs are on a busy machine.
-    const double CLOCK_TIMEOUT = 15;
-    Image shown = grabShowing(x, 800, 600, {CLOCK_GREEN}, depth, true, 1, CLOCK_TIMEOUT);
+    Image shown = grabShowing(x, 800, 600, {CLOCK_GREEN}, depth, true, 1);
     expectColours(shown, {BLACK, PLANET_BLUE, HIGHLIGHT, WHITE, RED, YELLOW, CLOCK_GREEN},
                   {BLACK, PLANET_BLUE, HIGHLIGHT, YELLOW, RED, CLOCK_GREEN},
                   depth, true, 20);

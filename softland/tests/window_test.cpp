@@ -148,9 +148,7 @@ TEST_P(Depth, ShowsTheGameColours) {
     XSession x(depth);
     startOnDesktop(x, GAME);
     if (HasFatalFailure()) return;
-    // A busy machine may not have drawn the first frame yet.
-    const double DRAW_TIMEOUT = 15;
-    Image shown = grabShowing(x, 640, 480, {BLACK, GREEN, WHITE}, depth, false, 20, DRAW_TIMEOUT);
+    Image shown = grabShowing(x, 640, 480, {BLACK, GREEN, WHITE}, depth, false, 20);
     expectColours(shown, {BLACK, GREEN, WHITE, RED}, {BLACK, GREEN, WHITE},
                   depth, false, 20);
     if (HasFailure()) shown.savePpm("softland-depth-" + std::to_string(depth) + ".ppm");

@@ -321,7 +321,6 @@ const checks = {
   async pull(b, url) {
     const { page, problems, fingers } = await openOn(b, url);
     const where = async () => centre(await grab(page), BODY, [0, 0, 639, 479]);
-    // The body may pass under the score box or beyond an edge for a while.
     const start = await waitFor('the player body', BODY_SHOWS, where, 50);
     const target = [start[0] < 320 ? 600 : 40, start[1] < 240 ? 440 : 40];
     const dist = p => Math.hypot(p[0] - target[0], p[1] - target[1]);

@@ -69,10 +69,11 @@ void expectColours(const Image &shown, const std::vector<Rgb> &colours,
                    bool lightAllowed = false);
 // Grabs the window's top-left w x h until each colour of `mustShow` is
 // found on at least `minPixels` pixels, as expectColours counts them, or
-// `timeout` s pass (a busy machine may not have drawn a frame yet);
-// returns the last grab.
+// `timeout` s pass (a busy machine may not have drawn a frame yet; the
+// default is well inside the shortest game's 30 s); returns the last grab.
+constexpr double DRAW_TIMEOUT = 15;
 Image grabShowing(XSession &x, int w, int h, const std::vector<Rgb> &mustShow, int depth,
-                  bool palette, int minPixels, double timeout);
+                  bool palette, int minPixels, double timeout = DRAW_TIMEOUT);
 
 // One run of the game per entry of `delays`, side by side, each on its own
 // display: once `reached(session, index)` holds (or at once when it is

@@ -20,7 +20,6 @@ export const checks = {
   async pull(b, url) {
     const { page, problems } = await openGame(b, url, game, 900, 700);
     const where = async () => centre(await grab(page), BODY);
-    // The body may pass under the score box or beyond an edge for a while.
     const start = await waitFor('the player body', BODY_SHOWS, where, 50);
     const target = [start[0] < 320 ? 620 : 20, start[1] < 240 ? 460 : 20];
     await moveTo(page, target[0], target[1]);
