@@ -3,7 +3,7 @@
 #               so that tests run a tick or draw a frame without a window;
 #   GAME        the program: main.cpp on top of GAME_core, installed with its
 #               menu entry, icons, AppStream metadata and manual page from
-#               dist/;
+#               data/;
 # and, with the tests on, from tests/ and bench/:
 #   GAME_tests         logic and drawing, headless          (label unit)
 #   GAME.command_line  --help and --version, no display     (label unit)
@@ -14,7 +14,7 @@
 # Test names carry the game's name, so `ctest -R GAME` picks them out.
 # What a program needs on its platform (its icons, resources, link options
 # and install) is in cmake/platform/PLATFORM.cmake: arcade_platform_program.
-# The desktop's icons are rendered from dist/GAME.svg at build time, and so
+# The desktop's icons are rendered from data/GAME.svg at build time, and so
 # is each Windows program's .ico.
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 
@@ -24,16 +24,16 @@ function(arcade_game game)
   target_include_directories(${game}_core PUBLIC ${dir})
   target_link_libraries(${game}_core PUBLIC PkgConfig::ALLEGRO Threads::Threads m)
   add_executable(${game} main.cpp)
-  target_link_libraries(${game} PRIVATE ${game}_core arcade_desktop)
+  target_link_libraries(${game} PRIVATE ${game}_core arcade_platform)
   # The name the program gives itself: its window class, its failure lines.
   target_compile_definitions(${game} PRIVATE GAME_NAME="${game}")
-  # --help as the manual page says it: GAME_usage.h, made from dist/GAME.6.
+  # --help as the manual page says it: GAME_usage.h, made from data/GAME.6.
   set(usage ${CMAKE_CURRENT_BINARY_DIR}/${game}_usage.h)
   add_custom_command(
     OUTPUT ${usage}
-    COMMAND ${CMAKE_COMMAND} -DMANUAL=${PROJECT_SOURCE_DIR}/dist/${game}.6 -DOUTPUT=${usage}
+    COMMAND ${CMAKE_COMMAND} -DMANUAL=${PROJECT_SOURCE_DIR}/data/${game}.6 -DOUTPUT=${usage}
             -P ${PROJECT_SOURCE_DIR}/cmake/ManualUsage.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/dist/${game}.6 ${PROJECT_SOURCE_DIR}/cmake/ManualUsage.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/data/${game}.6 ${PROJECT_SOURCE_DIR}/cmake/ManualUsage.cmake
     VERBATIM)
   target_sources(${game} PRIVATE ${usage})
   target_include_directories(${game} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
@@ -58,7 +58,7 @@ function(arcade_game game)
   target_compile_definitions(${game}_window_tests PRIVATE GAME_EXE="$<TARGET_FILE:${game}>"
                              GAME_NAME="${game}" ICON_PPM="${CMAKE_CURRENT_BINARY_DIR}/window_icon.ppm"
                              ICON_PGM="${CMAKE_CURRENT_BINARY_DIR}/window_icon.pgm"
-                             DESKTOP_ENTRY="${PROJECT_SOURCE_DIR}/dist/${game}.desktop")
+                             DESKTOP_ENTRY="${PROJECT_SOURCE_DIR}/data/${game}.desktop")
   add_dependencies(${game}_window_tests ${game})
   gtest_discover_tests(${game}_window_tests TEST_PREFIX ${game}. DISCOVERY_TIMEOUT 60
                        TEST_FILTER "-Pacing.*" PROPERTIES TIMEOUT 180 LABELS window)
@@ -92,9 +92,9 @@ endfunction()
 # (Linux and Windows).
 function(arcade_install_program game)
   install(TARGETS ${game} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/dist/${game}.desktop
+  install(FILES ${PROJECT_SOURCE_DIR}/data/${game}.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${PROJECT_SOURCE_DIR}/dist/${game}.svg
+  install(FILES ${PROJECT_SOURCE_DIR}/data/${game}.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-  install(FILES ${PROJECT_SOURCE_DIR}/dist/${game}.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/${game}.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 endfunction()

@@ -2,7 +2,7 @@
 # agree: the summary from NAME, the usage line from SYNOPSIS, the entries of
 # CONTROLS and OPTIONS with the paragraphs that follow them, and where the
 # manual is. Written as a C++ header defining GAME_USAGE (command_line.h).
-# Run at build time: cmake -DMANUAL=dist/GAME.6 -DOUTPUT=GAME_usage.h -P ManualUsage.cmake
+# Run at build time: cmake -DMANUAL=data/GAME.6 -DOUTPUT=GAME_usage.h -P ManualUsage.cmake
 # Reads the few requests the manual pages use (.TH .SH .TP .PP .B .BR .RB);
 # any other request or escape stops the build rather than show as garbage.
 cmake_minimum_required(VERSION 3.18)

@@ -2,7 +2,7 @@
 # entry of debian/changelog, newest first, with the entry's version and date,
 # so that the version stays written in the changelog alone.
 # Run at build time:
-#   cmake -DCHANGELOG=debian/changelog -DMETAINFO=dist/GAME.metainfo.xml -DOUTPUT=... -P MetainfoReleases.cmake
+#   cmake -DCHANGELOG=debian/changelog -DMETAINFO=data/GAME.metainfo.xml -DOUTPUT=... -P MetainfoReleases.cmake
 cmake_minimum_required(VERSION 3.18)
 
 set(MONTHS Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)

@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "command_line.h"
-#include "desktop.h"
+#include "platform.h"
 #include "gravwing.h"
 #include "gravwing_usage.h"
 
@@ -11,7 +11,7 @@ int main(int argc, char **argv) {
     if (auto status = answerCommandLine(argc, argv, GAME_USAGE)) return *status;
     // Start-up, in this order: desktop, library, keyboard, timer, mouse,
     // random numbers, colour depth, window, back buffer, game timer, world.
-    if (!setUpDesktop(GAME_NAME)) return EXIT_FAILURE;
+    if (!setUpPlatform(GAME_NAME)) return EXIT_FAILURE;
     if (allegro_init() != 0) return fail(StartFailure::Library);
     if (install_keyboard() != 0) return fail(StartFailure::Keyboard);
     if (install_timer() != 0) return fail(StartFailure::Timer);

@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "command_line.h"
-#include "desktop.h"
+#include "platform.h"
 #include "orbitchase.h"
 #include "orbitchase_usage.h"
 
@@ -18,7 +18,7 @@ int main(int argc, char **argv) {
     if (auto status = answerCommandLine(argc, argv, GAME_USAGE)) return *status;
     // Start-up, in this order: desktop, library, colour depth, window,
     // keyboard, mouse, timer, random numbers, back buffer, world, game timer.
-    if (!setUpDesktop(GAME_NAME)) return EXIT_FAILURE;
+    if (!setUpPlatform(GAME_NAME)) return EXIT_FAILURE;
     if (allegro_init() != 0) return fail(StartFailure::Library);
     set_color_depth(COLOUR_DEPTH);
     if (openGameWindow(WINDOW_W, WINDOW_H) != 0 || SCREEN_W <= 0 || SCREEN_H <= 0)

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "command_line.h"
-#include "desktop.h"
+#include "platform.h"
 #include "planetshot.h"
 #include "planetshot_usage.h"
 #include "timer_resolution.h"
@@ -15,7 +15,7 @@ namespace {
 // after one line saying why.
 int init() {
     initRandom();
-    if (!setUpDesktop(GAME_NAME)) return EXIT_FAILURE;
+    if (!setUpPlatform(GAME_NAME)) return EXIT_FAILURE;
     if (allegro_init() != 0) return fail(StartFailure::Library);
 
     int depth = desktop_color_depth();

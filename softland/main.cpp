@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "command_line.h"
-#include "desktop.h"
+#include "platform.h"
 #include "softland.h"
 #include "softland_usage.h"
 
@@ -12,7 +12,7 @@ int main(int argc, char **argv) {
     // Start-up, in this order: desktop, library, colour depth, window,
     // random numbers, timer, game timers, keyboard, back buffer; the craft
     // is made by the flight loop.
-    if (!setUpDesktop(GAME_NAME)) return EXIT_FAILURE;
+    if (!setUpPlatform(GAME_NAME)) return EXIT_FAILURE;
     if (allegro_init() != 0) return fail(StartFailure::Library);
     set_color_depth(COLOUR_DEPTH);
     if (openGameWindow(WINDOW_W, WINDOW_H) != 0) return fail(StartFailure::Window);

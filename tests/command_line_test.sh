@@ -53,7 +53,7 @@ done
 # The help shows every control and option the manual page lists, in lines
 # that fit a terminal.
 run --help
-manual=$src/dist/$game.6
+manual=$src/data/$game.6
 labels=$(awk '/^\.SH/ { section = $2 } prev == ".TP" && (section == "CONTROLS" || section == "OPTIONS") { sub(/^\.B /, ""); gsub(/\\-/, "-"); print } { prev = $0 }' "$manual")
 [ -n "$labels" ] || fail "$manual: no controls found"
 while IFS= read -r label; do

@@ -3,7 +3,7 @@
 # pages packaging/web/ makes load (and whose icons it renders); nothing is
 # installed.
 include(${PROJECT_SOURCE_DIR}/allegro-port/web/WebAllegro.cmake)
-set(ARCADE_DESKTOP web)
+set(ARCADE_PLATFORM_FOLDER web)
 
 # arcade_platform_program(GAME): the program's link options for a page.
 function(arcade_platform_program game)

@@ -3,7 +3,7 @@
 # information and manifest compiled in (windres).
 enable_language(RC)
 include(${PROJECT_SOURCE_DIR}/allegro-port/windows/WindowsAllegro.cmake)
-set(ARCADE_DESKTOP windows)
+set(ARCADE_PLATFORM_FOLDER windows)
 find_program(ICOTOOL icotool REQUIRED)
 
 # arcade_platform_program(GAME): the program's Windows parts, and its install.
@@ -14,8 +14,8 @@ function(arcade_platform_program game)
   arcade_install_program(${game})
 endfunction()
 
-# A Windows program's resources (dist/windows/game.rc.in): its icon at 16 to
-# 256 pixels rendered from dist/GAME.svg, its version information (name and
+# A Windows program's resources (data/windows/game.rc.in): its icon at 16 to
+# 256 pixels rendered from data/GAME.svg, its version information (name and
 # description from the menu entry, version from debian/changelog, copyright
 # and licence from LICENSE) and its manifest.
 set(ARCADE_WINDOWS_ICON_SIZES 16 24 32 48 64 128 256)
@@ -26,14 +26,14 @@ file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE ARCADE_LICENCE LIMIT_COUNT 1)
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE ARCADE_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
 string(REGEX REPLACE "^Copyright (\\(c\\) )?[0-9-]+ " "" ARCADE_AUTHORS "${ARCADE_COPYRIGHT}")
 function(arcade_desktop_entry game key out)
-  file(STRINGS ${PROJECT_SOURCE_DIR}/dist/${game}.desktop line REGEX "^${key}=" LIMIT_COUNT 1)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/data/${game}.desktop line REGEX "^${key}=" LIMIT_COUNT 1)
   string(REGEX REPLACE "^${key}=" "" line "${line}")
   set(${out} "${line}" PARENT_SCOPE)
 endfunction()
 
 function(arcade_windows_resources game)
   set(dir ${CMAKE_CURRENT_BINARY_DIR})
-  set(svg ${PROJECT_SOURCE_DIR}/dist/${game}.svg)
+  set(svg ${PROJECT_SOURCE_DIR}/data/${game}.svg)
   set(bitmaps)
   set(pngs)
   set(all)
@@ -67,8 +67,8 @@ function(arcade_windows_resources game)
   set(COPYRIGHT "${ARCADE_COPYRIGHT}")
   set(LICENCE "${ARCADE_LICENCE}")
   set(MANIFEST ${dir}/${game}.manifest)
-  configure_file(${PROJECT_SOURCE_DIR}/dist/windows/game.manifest.in ${MANIFEST} @ONLY)
-  configure_file(${PROJECT_SOURCE_DIR}/dist/windows/game.rc.in ${dir}/${game}.rc @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/data/windows/game.manifest.in ${MANIFEST} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/data/windows/game.rc.in ${dir}/${game}.rc @ONLY)
   set_source_files_properties(${dir}/${game}.rc PROPERTIES OBJECT_DEPENDS "${ICON};${MANIFEST}")
   target_sources(${game} PRIVATE ${dir}/${game}.rc)
   add_custom_target(${game}_icon DEPENDS ${ICON})

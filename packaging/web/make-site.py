@@ -3,7 +3,7 @@
 
 The index (each game's screenshots, on a desktop and on a phone, one line
 and controls), a page per game with its program (GAME.js, GAME.wasm, GAME.worker.js), the library's page
-glue, a web app manifest per game with icons rendered from dist/GAME.svg,
+glue, a web app manifest per game with icons rendered from data/GAME.svg,
 and the service worker with the list of every file, for offline play.
 Every script is minified (Debian's terser: compressed, local names
 shortened; the names the scripts share stay).
@@ -16,7 +16,7 @@ import subprocess
 import sys
 
 ROOT, BUILD, ALLEGRO, OUT = sys.argv[1:5]
-WEB = os.path.join(ROOT, 'dist', 'web')
+WEB = os.path.join(ROOT, 'platform', 'web', 'page')
 ICON_SIZES = (192, 512)
 BACKGROUND = '#111111'
 
@@ -48,10 +48,10 @@ def minify(name):
 
 
 def desktop_entry(game, key):
-    for line in read(os.path.join(ROOT, 'dist', game + '.desktop')).splitlines():
+    for line in read(os.path.join(ROOT, 'data', game + '.desktop')).splitlines():
         if line.startswith(key + '='):
             return line[len(key) + 1:]
-    raise SystemExit(f'make-site: no {key}= in dist/{game}.desktop')
+    raise SystemExit(f'make-site: no {key}= in data/{game}.desktop')
 
 
 def manifest(name, description, start, icons):
@@ -73,7 +73,7 @@ texts = {row[0]: row for row in (line.split('\t') for line in
 games = []
 for name in read(os.path.join(ROOT, 'games.txt')).split():
     if name not in texts:
-        sys.exit(f'make-site: no line for {name} in dist/web/games.tsv')
+        sys.exit(f'make-site: no line for {name} in platform/web/page/games.tsv')
     games.append(texts[name])
 cards = []
 for game, width, height, controls, touch in games:
@@ -87,7 +87,7 @@ for game, width, height, controls, touch in games:
     for size in ICON_SIZES:
         subprocess.run(['rsvg-convert', '-w', str(size), '-h', str(size), '-o',
                         os.path.join(OUT, 'icons', f'{game}-{size}.png'),
-                        os.path.join(ROOT, 'dist', game + '.svg')], check=True)
+                        os.path.join(ROOT, 'data', game + '.svg')], check=True)
     write(game + '.html', fill(read(os.path.join(WEB, 'game.html')), values))
     write(game + '.webmanifest', manifest(desktop_entry(game, 'Name'),
                                           desktop_entry(game, 'Comment'), game + '.html', [game]))

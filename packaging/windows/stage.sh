@@ -11,7 +11,7 @@ mkdir -p "$STAGE"
 for game in $(cat "$ROOT/games.txt"); do
   x86_64-w64-mingw32-strip -o "$STAGE/$game.exe" "$BUILD/$game/$game.exe"
 done
-cp "$ROOT/dist/windows/how-to-play.txt" "$STAGE/"
+cp "$ROOT/data/windows/how-to-play.txt" "$STAGE/"
 if [ -f "$ROOT/LICENSE" ]; then
   cp "$ROOT/LICENSE" "$STAGE/LICENSE.txt"
 else

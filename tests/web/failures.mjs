@@ -17,7 +17,7 @@ function assert(ok, message) { if (!ok) throw new Error(message); }
 // Within this long of the page's opening, its first load, the service
 // worker's install and its reload included.
 const SAY_SECONDS = 8;
-// What the page tells, word for word (dist/web/page.js).
+// What the page tells, word for word (platform/web/page/page.js).
 const SAYS = {
   sharedMemory: 'This browser cannot run the game: it does not let the game\'s threads share ' +
     'memory. Open the page in a current Firefox, Chrome, Edge or Safari.',

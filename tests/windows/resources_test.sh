@@ -18,8 +18,8 @@ MANIFEST_WANTS=('level="asInvoker"' '{35138b9a-5d96-4fbd-8e2d-a2440225f93a}'
 
 for prog in $(cat "$SRC/games.txt"); do
   exe=$BUILD/$prog/$prog.exe
-  name=$(sed -n 's/^Name=//p' "$SRC/dist/$prog.desktop")
-  comment=$(sed -n 's/^Comment=//p' "$SRC/dist/$prog.desktop")
+  name=$(sed -n 's/^Name=//p' "$SRC/data/$prog.desktop")
+  comment=$(sed -n 's/^Comment=//p' "$SRC/data/$prog.desktop")
 
   # The icon group, by name.
   wrestool -l "$exe" | grep -q -- "--type=14 --name='ALLEGRO_ICON'" ||
@@ -67,7 +67,7 @@ icon_is_softland() {
       print v[at], v[at + 1]; for (j = 0; j < best; j++) print v[at + 2 + j]
     }' > "$WORK/largest" || return 1
   read -r w h < "$WORK/largest" || return 1
-  rsvg-convert -w "$w" -h "$h" "$SRC/dist/softland.svg" -o "$WORK/want.png"
+  rsvg-convert -w "$w" -h "$h" "$SRC/data/softland.svg" -o "$WORK/want.png"
   pngtopam -plain "$WORK/want.png" | tr -s ' \n' '\n\n' | grep -v '^$' | tail -n +5 > "$WORK/want.rgb"
   pngtopam -plain -alpha "$WORK/want.png" | tr -s ' \n' '\n\n' | grep -v '^$' | tail -n +5 > "$WORK/want.a"
   # Opaque pixels whose colour differs by more than a few steps.

@@ -12,7 +12,7 @@ struct GameWindow {
     std::string exe;   // the built program
     std::string name;  // its name: window class, and the start of its messages
     int w, h;          // its window
-    std::string desktopEntry;  // its menu entry (dist/GAME.desktop)
+    std::string desktopEntry;  // its menu entry (data/GAME.desktop)
     // Seconds from its launch after which it may end by itself (the end of
     // a game with a clock); 0 when it never does.
     double ownEnd;

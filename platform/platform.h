@@ -1,8 +1,8 @@
-// What every game's window needs on a desktop besides its play: its own
-// name and icon, its size kept, an orderly end when the display goes away,
-// when the display's server reports an error or when a signal asks it to
-// go, and one wording for a failed start. One interface; each platform
-// implements it in its own folder (x11/, windows/, web/), which the build picks.
+// What every game needs from its platform besides its play: its own name
+// and icon, its size kept, an orderly end when the display goes away, when
+// the display's server reports an error or when a signal asks it to go, and
+// one wording for a failed start. One interface; each platform implements it
+// in its own folder (x11/, windows/, web/), which the build picks.
 #pragma once
 
 #include <atomic>
@@ -29,7 +29,7 @@ enum class StartFailure {
 // line on stderr, when the display cannot be reached: then the caller exits
 // with status 1 without starting the library. Where there is no display to
 // reach only the name is kept.
-bool setUpDesktop(const char *program);
+bool setUpPlatform(const char *program);
 
 // Opens the game's window: set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0,
 // 0), and on Windows, when DirectDraw cannot open it, the library's GDI

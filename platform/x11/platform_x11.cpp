@@ -1,6 +1,6 @@
 // The desktop on X11: the calls of main, reaching the display, and the
 // window's identity for window managers.
-#include "desktop.h"
+#include "platform.h"
 
 #include "x11.h"
 
@@ -134,7 +134,7 @@ std::string x11::probeDisplay() {
 // The calls of main
 //----------------------------------------------------------------------------
 
-bool setUpDesktop(const char *program) {
+bool setUpPlatform(const char *program) {
     x11::program = program;
     x11::holdEndSignals();
     std::string problem = x11::probeDisplay();

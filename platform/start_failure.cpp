@@ -1,4 +1,4 @@
-#include "desktop.h"
+#include "platform.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // the window (its canvas shows the library's screen), so there is no
 // display to reach, no window manager to tell the game's name and no signal
 // to end it. A failed start is told on the console and on the page.
-#include "desktop.h"
+#include "platform.h"
 
 #include <allegro.h>
 #include <emscripten.h>
@@ -13,7 +13,7 @@ namespace {
 std::string programName;
 }  // namespace
 
-bool setUpDesktop(const char *program) {
+bool setUpPlatform(const char *program) {
     programName = program;
     return true;
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "desktop.h"
+#include "platform.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // game to go.
 #include "x11.h"
 
-#include "desktop.h"
+#include "platform.h"
 
 #include <allegro.h>
 

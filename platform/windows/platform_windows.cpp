@@ -1,7 +1,7 @@
 // The desktop on Windows: no X display to probe, and the console's signals
 // do not reach a windowed program; a failed start is also shown in a
 // message box, and the window opens through GDI where DirectDraw cannot.
-#include "desktop.h"
+#include "platform.h"
 
 #include <allegro.h>
 #include <winalleg.h>
@@ -25,7 +25,7 @@ std::wstring wide(const char *text) {
 
 }  // namespace
 
-bool setUpDesktop(const char *program) {
+bool setUpPlatform(const char *program) {
     programName = program;
     return true;
 }

@@ -7,7 +7,7 @@
 
 namespace x11 {
 
-// The game's name, as setUpDesktop was given it: the window's class and the
+// The game's name, as setUpPlatform was given it: the window's class and the
 // first word of every line the game writes.
 extern std::string program;
 
@@ -30,7 +30,7 @@ void learnExtensions(Display *display);
 // The line told when the display went away.
 std::string lostDisplayLine(const char *displayName);
 
-// Reaching the display (desktop_x11.cpp) ------------------------------------
+// Reaching the display (platform_x11.cpp) ------------------------------------
 
 // Empty when the display opens; otherwise why it does not.
 std::string probeDisplay();
