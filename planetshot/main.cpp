@@ -5,7 +5,6 @@
 #include "platform.h"
 #include "planetshot.h"
 #include "planetshot_usage.h"
-#include "timer_resolution.h"
 
 namespace {
 
@@ -40,15 +39,15 @@ int init() {
     int rate = stepRate(get_refresh_rate());
     dt = 1.0 / rate;
 
-    timeBeginPeriod(1);
+    holdMillisecondTimer();
     if (install_int_ex(bumpTicks, BPS_TO_TIMER(rate)) != 0) {
-        timeEndPeriod(1);
+        releaseMillisecondTimer();
         return fail(StartFailure::GameTimer);
     }
 
     buffer = create_bitmap(SCREEN_W, SCREEN_H);
     if (buffer == nullptr) {
-        timeEndPeriod(1);
+        releaseMillisecondTimer();
         return fail(StartFailure::BackBuffer);
     }
     // The X server draws the pointer: the library's own arrow, drawn on
@@ -70,7 +69,7 @@ int main(int argc, char **argv) {
     while (mainLoopPass(gameOver, newTarget)) {
     }
 
-    timeEndPeriod(1);
+    releaseMillisecondTimer();
     unloadGame();
     destroy_bitmap(buffer);
     buffer = nullptr;

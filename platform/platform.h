@@ -52,6 +52,14 @@ static_assert(std::atomic<bool>::is_always_lock_free, "a close flag is set in a 
 // returns.
 void endIfSignalled();
 
+// The millisecond timer: a game that paces itself with the library's timer
+// and rests 1 ms after each frame needs both at millisecond resolution. Hold
+// it once the game's timer is to be installed and release it on every way
+// out. Windows raises the system timer's resolution meanwhile; elsewhere the
+// library's timer thread and rest() have it already.
+void holdMillisecondTimer();
+void releaseMillisecondTimer();
+
 // Tells why the start failed, in the one line startFailureLine makes (the
 // reason being the library's allegro_error), where a player reads it: on
 // stderr, and on Windows in a message box too. Returns; the caller then

@@ -1,6 +1,6 @@
 ; The games' installer for 64-bit Windows, made by make-installer.sh with
 ;   makensis -DVERSION=... -DVERSION_DOTTED=... -DSTAGE=... -DICON=...
-;            -DOUTFILE=... installer.nsi
+;            -DGAMES_NSH=... -DOUTFILE=... installer.nsi
 ; It installs what stage.sh laid out under Program Files, a Start-menu
 ; folder with a shortcut per game, and an uninstaller registered under
 ; "Add or remove programs"; /S installs (and uninstalls) silently.
@@ -38,13 +38,10 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
-; The games with their menu names (the menu entries' Name).
-!macro GAMES DO
-  !insertmacro ${DO} planetshot Planetshot
-  !insertmacro ${DO} orbitchase Orbitchase
-  !insertmacro ${DO} gravwing Gravwing
-  !insertmacro ${DO} softland Softland
-!macroend
+; The GAMES macro, written by make-installer.sh from games.txt and the
+; menu entries' Name: "!insertmacro GAMES STEP" runs STEP with each game's
+; program name and menu name.
+!include "${GAMES_NSH}"
 
 !macro INSTALL_GAME exe title
   File "${STAGE}\${exe}.exe"

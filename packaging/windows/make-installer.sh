@@ -16,8 +16,19 @@ COPYRIGHT=$(grep -m1 '^Copyright ' "$ROOT/LICENSE")
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 "$ROOT/packaging/windows/stage.sh" "$BUILD" "$WORK/stage"
+# The games as games.txt lists them, each with its menu entry's Name, as
+# the macro installer.nsi runs its install and remove steps over.
+{
+  echo '!macro GAMES DO'
+  for game in $(cat "$ROOT/games.txt"); do
+    title=$(awk -F= '$1 == "Name" { print substr($0, 6); exit }' "$ROOT/data/$game.desktop")
+    [ -n "$title" ] || { echo "make-installer: no Name in data/$game.desktop" >&2; exit 1; }
+    echo "  !insertmacro \${DO} $game \"$title\""
+  done
+  echo '!macroend'
+} >"$WORK/games.nsh"
 SETUP=$OUT/arcade-games-setup-$VERSION.exe
 makensis -V2 -NOCD -DVERSION="$VERSION" -DVERSION_DOTTED="$DOTTED" -DSTAGE="$WORK/stage" \
-  -DICON="$BUILD/planetshot/planetshot.ico" -DCOPYRIGHT="$COPYRIGHT" -DOUTFILE="$SETUP" \
-  "$ROOT/packaging/windows/installer.nsi" >&2
+  -DGAMES_NSH="$WORK/games.nsh" -DICON="$BUILD/planetshot/planetshot.ico" \
+  -DCOPYRIGHT="$COPYRIGHT" -DOUTFILE="$SETUP" "$ROOT/packaging/windows/installer.nsi" >&2
 echo "$SETUP"

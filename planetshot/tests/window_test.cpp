@@ -223,14 +223,14 @@ TEST(Desktop, LosingTheDisplayInPlayEndsWithStatusOneAndOneLine) {
 }
 
 // SIGTERM, SIGINT and SIGHUP, at moments spread over the first second of
-// play (frames are copied all the time): the game ends as on ESC, the timer
-// resolution given back (the stand-in's trace), then by the signal.
+// play (frames are copied all the time): the game ends as on ESC, the
+// millisecond timer released (the X11 platform's trace), then by the signal.
 // Timed, so in the suite Pacing, which runs alone.
 TEST(Pacing, SignalsEndTheGameAsEscDoesWithinASecond) {
-    setenv("PLANETSHOT_TRACE_TIMER", "1", 1);
-    for (double delay : {0.0, 0.35, 0.7})
-        expectSignalsEndTheGame(GAME, delay, nullptr, 30, "timeBeginPeriod(1)\ntimeEndPeriod(1)\n");
-    unsetenv("PLANETSHOT_TRACE_TIMER");
+    setenv("ARCADE_TRACE_MILLISECOND_TIMER", "1", 1);
+    const std::string trace = "holdMillisecondTimer\nreleaseMillisecondTimer\n";
+    for (double delay : {0.0, 0.35, 0.7}) expectSignalsEndTheGame(GAME, delay, nullptr, 30, trace);
+    unsetenv("ARCADE_TRACE_MILLISECOND_TIMER");
 }
 
 // Killed from outside: the window destroyed by another client, or the

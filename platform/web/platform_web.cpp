@@ -36,3 +36,9 @@ void reportStartFailure(StartFailure what) {
 }
 
 int openGameWindow(int w, int h) { return set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0, 0); }
+
+// The library's timer thread and rest() already sleep with millisecond
+// resolution in a browser: nothing to hold.
+void holdMillisecondTimer() {}
+
+void releaseMillisecondTimer() {}

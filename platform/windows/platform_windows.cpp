@@ -1,10 +1,14 @@
-// The desktop on Windows: no X display to probe, and the console's signals
+// The platform on Windows: no X display to probe, and the console's signals
 // do not reach a windowed program; a failed start is also shown in a
-// message box, and the window opens through GDI where DirectDraw cannot.
+// message box, the window opens through GDI where DirectDraw cannot, and
+// the millisecond timer is winmm's.
 #include "platform.h"
 
 #include <allegro.h>
 #include <winalleg.h>
+// After <winalleg.h>, which brings <windows.h> in the form that lives with
+// <allegro.h> (both declare a BITMAP).
+#include <mmsystem.h>
 
 #include <cstdio>
 #include <string>
@@ -12,6 +16,9 @@
 namespace {
 
 std::string programName;
+
+// The system timer's resolution while the game runs, in milliseconds.
+const UINT TIMER_RESOLUTION_MS = 1;
 
 // UTF-8 (the reports' encoding) as Windows' UTF-16.
 std::wstring wide(const char *text) {
@@ -54,3 +61,9 @@ void reportStartFailure(StartFailure what) {
 }
 
 void endIfSignalled() {}
+
+// Windows' timers tick every 15.6 ms by default: the game's timer and its
+// 1 ms rest would run at that grain.
+void holdMillisecondTimer() { timeBeginPeriod(TIMER_RESOLUTION_MS); }
+
+void releaseMillisecondTimer() { timeEndPeriod(TIMER_RESOLUTION_MS); }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A game under Wine with a stand-in ddraw.dll that refuses DirectDraw, as on
 # a machine whose display driver offers none:
-#   failure_test.sh LOADER SERVER PREFIX BUILD_DIR DDRAW_DLL
+#   failure_test.sh LOADER SERVER PREFIX BUILD_DIR DDRAW_DLL GAMES_LIST (games.txt)
 # On a desktop the game fits, it opens its window through the library's GDI
 # driver instead, draws and ends on Esc with status 0 (planetshot). On a
 # desktop smaller than its window neither driver can open it: each game
@@ -10,7 +10,7 @@
 # same line on stderr, naming both drivers' reasons, and ends with status 1
 # once the box is dismissed.
 source "$(dirname "$0")/wine-session.sh" "$@"
-BUILD=$4 DDRAW=$5
+BUILD=$4 DDRAW=$5 GAMES=$(cat "$6")
 # The stand-in beside the program is taken before Wine's own.
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES,ddraw=n"
 SHOW_LIMIT=20   # seconds for a shown window to be drawn
@@ -69,7 +69,7 @@ for name in planetshot; do
 done
 
 start_xvfb 640x400
-for name in planetshot orbitchase gravwing softland; do
+for name in $GAMES; do
   start $name
   # The game's window shows, too small, before the box.
   window $name 200 600

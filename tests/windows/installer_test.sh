@@ -28,14 +28,17 @@ wine_wait() {
 }
 
 installed() {
-  local what=$1 files="" game
+  local what=$1 files="" game f
   for game in $GAMES; do files="$files $game.exe"; done
   for f in $files how-to-play.txt LICENSE.txt uninstall.exe; do
     [ -f "$DIR/$f" ] || fail "$what: no $f"
   done
-  for f in Planetshot Orbitchase Gravwing Softland "How to play"; do
-    [ -f "$MENU/$f.lnk" ] || fail "$what: no shortcut $f.lnk"
+  # A shortcut per game, named as its menu entry.
+  for game in $GAMES; do
+    f=$(awk -F= '$1 == "Name" { print substr($0, 6); exit }' "$SRC/data/$game.desktop")
+    [ -n "$f" ] && [ -f "$MENU/$f.lnk" ] || fail "$what: no shortcut for $game (${f:-no Name})"
   done
+  [ -f "$MENU/How to play.lnk" ] || fail "$what: no shortcut How to play.lnk"
   local reg
   reg=$("$LOADER" reg query "$KEY" 2>/dev/null | tr -d '\r') || true
   for value in "DisplayName REG_SZ Arcade Games" "DisplayVersion REG_SZ $VERSION" \

@@ -9,7 +9,8 @@ trap 'rm -rf "$WORK"' EXIT
 "$ROOT/packaging/windows/make-zip.sh" "$BUILD" "$WORK/games.zip" 2>/dev/null
 cd "$WORK" && cmake -E tar xf games.zip
 
-want="gravwing.exe how-to-play.txt orbitchase.exe planetshot.exe softland.exe"
+want="how-to-play.txt"
+for game in $(cat "$ROOT/games.txt"); do want="$want $game.exe"; done
 [ -f "$ROOT/LICENSE" ] && want="LICENSE.txt $want"
 have=$(cd arcade-games && ls | sort | tr '\n' ' ' | sed 's/ $//')
 want=$(echo "$want" | tr ' ' '\n' | sort | tr '\n' ' ' | sed 's/ $//')
@@ -30,7 +31,8 @@ for exe in arcade-games/*.exe; do
     case "$SYSTEM" in *" $dll "*) ;; *) echo "$exe needs $dll"; status=1 ;; esac
   done
 done
-# planetshot takes its timer resolution calls from winmm itself.
+# planetshot's millisecond timer is winmm's (the platform's
+# holdMillisecondTimer).
 imports=$(x86_64-w64-mingw32-objdump -p arcade-games/planetshot.exe)
 grep -q '\btimeBeginPeriod$' <<<"$imports" ||
   { echo "planetshot.exe does not import timeBeginPeriod"; status=1; }
