@@ -243,8 +243,9 @@ PursuerTurns movePursuers(const Ship &player) {
 }
 
 // The volleys: on a volley tick each pursuer that took its turn fires one
-// bullet per well slot, from where its move left it, at the player's ship.
-// Its bullets push another pursuer they hit along their flight, as the
+// bullet per well slot, from where its move left it, at the player's ship:
+// one aim for all sixteen, as neither ship moves between its slots. Its
+// bullets push another pursuer they hit along their flight, as the
 // player's do.
 void fireVolleys(const Ship &player, const PursuerTurns &turns) {
     volley_timer -= 1;
@@ -310,6 +311,8 @@ void centreCameraOn(const Ship &player) {
 }
 }  // namespace
 
+// Each part reads what the parts before it left: the pursuers aim at the
+// player's ship after its move, the bullets meet the ships where they went.
 void UpdateGame() {
     Ship &player = ships[0];
     applyThrust(player);
