@@ -37,7 +37,8 @@ export const checks = {
 // kept clear; the finger is the pointer.
 export const touch = {
   controls: [],
-  // The score box, in the game's pixels [x0, y0, x1, y1].
+  // The score box, in the game's pixels [x0, y0, x1, y1]: orbitchase.cpp's
+  // SCORE_BOX_RIGHT, SCORE_BOX_BOTTOM.
   text: [[0, 0, 54, 22]],
   checks: {
     // orbitchase: the body is pushed towards the finger, and on towards the

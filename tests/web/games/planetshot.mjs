@@ -129,7 +129,8 @@ export const checks = {
 const same = (a, b) => a.join() === b.join();
 export const touch = {
   controls: [],
-  // The clock ("Time: NNN"), in the game's pixels [x0, y0, x1, y1].
+  // The clock ("Time: NNN") as drawn, in the game's pixels [x0, y0, x1,
+  // y1]: at planetshot.h's CLOCK_X, CLOCK_Y, in the library's 8-pixel font.
   text: [[6, 6, 78, 13]],
   checks: {
     // planetshot: the finger is the pointer with the left button: the gun

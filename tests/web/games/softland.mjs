@@ -275,8 +275,9 @@ async function steadyLander(page, fingers) {
 
 export const touch = {
   controls: ['Turn left', 'Turn right', 'Engine'],
-  // The instructions and the clock ("Seconds used: ..."), in the game's
-  // pixels [x0, y0, x1, y1].
+  // The instructions and the clock ("Seconds used: ...") as drawn, in the
+  // game's pixels [x0, y0, x1, y1]: softland.cpp's TEXT_X, INSTRUCTIONS_Y
+  // and CLOCK_Y, in the library's 8-pixel font.
   text: [[20, 20, 604, 27], [20, 40, 220, 47]],
   checks: {
     // softland: the engine held (from the flight's start, its press the
