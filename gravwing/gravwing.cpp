@@ -1,5 +1,6 @@
 #include "gravwing.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -28,11 +29,14 @@ constexpr int VOLLEY_PERIOD = 30;
 constexpr double HIT_DISTANCE2 = 25.0;      // a hit within 5 units
 constexpr double HIT_MASS = 0.1;            // added to the player per enemy hit
 
-// Where the walls put the player's ship back.
-constexpr double WALL_MIN_X = 0.1;
-constexpr double WALL_MAX_X = 1599.9;
-constexpr double WALL_MIN_Y = 0.1;
-constexpr double WALL_MAX_Y = 1199.9;
+// Where the walls put the player's ship back: this far inside the edge it
+// crossed.
+constexpr double WALL_MARGIN = 0.1;
+constexpr double WALL_MAX_X = ARENA_W - WALL_MARGIN;
+constexpr double WALL_MAX_Y = ARENA_H - WALL_MARGIN;
+// The places are pinned as 1599.9 and 1199.9: the subtractions give those
+// very doubles.
+static_assert(WALL_MAX_X == 1599.9 && WALL_MAX_Y == 1199.9, "walls moved");
 
 constexpr double SHIP_SIZE = 5.0;           // vertices lie on a circle of this radius
 constexpr double SHIP_WING_ANGLE = 2.3562;  // about 135 degrees from the nose
@@ -112,156 +116,212 @@ Bullet *takeBullet() {
     return nullptr;
 }
 
-// Walls: the player's ship bounces off at a whole-number speed (truncated
-// in double: a speed flung out of a well may lie beyond int's range), a
-// pursuer that crosses an edge is out of the game.
-void applyWalls(Ship &s, bool isPlayer) {
-    if (s.x < 0) {
-        if (isPlayer) {
-            s.x = WALL_MIN_X;
-            s.vx = std::abs(std::trunc(s.vx));
-        } else {
-            s.alive = false;
-        }
-    }
-    if (s.y < 0) {
-        if (isPlayer) {
-            s.y = WALL_MIN_Y;
-            s.vy = std::abs(std::trunc(s.vy));
-        } else {
-            s.alive = false;
-        }
-    }
-    if (s.x > ARENA_W) {
-        if (isPlayer) {
-            s.x = WALL_MAX_X;
-            s.vx = -std::abs(std::trunc(s.vx));
-        } else {
-            s.alive = false;
-        }
-    }
-    if (s.y > ARENA_H) {
-        if (isPlayer) {
-            s.y = WALL_MAX_Y;
-            s.vy = -std::abs(std::trunc(s.vy));
-        } else {
-            s.alive = false;
-        }
-    }
-}
-}  // namespace
-
-void UpdateGame() {
-    Ship &player = ships[0];
-
-    // Thrust acts on the ship's velocity even after the ship is lost.
+// Thrust acts on the ship's velocity even after the ship is lost.
+void applyThrust(Ship &player) {
     if (key[KEY_LEFT] || key[KEY_A]) player.vx -= THRUST;
     if (key[KEY_RIGHT] || key[KEY_D]) player.vx += THRUST;
     if (key[KEY_UP] || key[KEY_W]) player.vy -= THRUST;
     if (key[KEY_DOWN] || key[KEY_S]) player.vy += THRUST;
+}
 
-    // One shot per tick towards the pointer's world position.
-    if (key[KEY_SPACE] || (mouse_b & 1)) {
-        Bullet *b = takeBullet();
-        if (b) {
-            double a = atan2(mouse_y + camera_y - player.y, mouse_x + camera_x - player.x);
-            b->alive = true;
-            b->owner = 0;
-            b->x = player.x;
-            b->y = player.y;
-            b->life = BULLET_LIFE;
-            b->vx = cos(a) * PLAYER_BULLET_SPEED + player.vx;
-            b->vy = sin(a) * PLAYER_BULLET_SPEED + player.vy;
-            b->push_x = cos(a) * BULLET_PUSH;
-            b->push_y = sin(a) * BULLET_PUSH;
+// One shot per tick towards the pointer's world position.
+void firePlayerShot(const Ship &player) {
+    if (!(key[KEY_SPACE] || (mouse_b & 1))) return;
+    Bullet *b = takeBullet();
+    if (!b) return;
+    double a = atan2(mouse_y + camera_y - player.y, mouse_x + camera_x - player.x);
+    b->alive = true;
+    b->owner = 0;
+    b->x = player.x;
+    b->y = player.y;
+    b->life = BULLET_LIFE;
+    b->vx = cos(a) * PLAYER_BULLET_SPEED + player.vx;
+    b->vy = sin(a) * PLAYER_BULLET_SPEED + player.vy;
+    b->push_x = cos(a) * BULLET_PUSH;
+    b->push_y = sin(a) * BULLET_PUSH;
+}
+
+// The walls along one axis, the arena `size` across and the far edge's
+// place to put the player's ship back at `far_back`: the player's ship
+// bounces off at a whole-number speed (truncated in double: a speed flung
+// out of a well may lie beyond int's range). False for a pursuer that
+// crossed an edge, which is out of the game.
+bool wallsOnAxis(double &pos, double &vel, double size, double far_back, bool isPlayer) {
+    bool inside = true;
+    if (pos < 0) {
+        if (isPlayer) {
+            pos = WALL_MARGIN;
+            vel = std::abs(std::trunc(vel));
+        } else {
+            inside = false;
         }
     }
+    if (pos > size) {
+        if (isPlayer) {
+            pos = far_back;
+            vel = -std::abs(std::trunc(vel));
+        } else {
+            inside = false;
+        }
+    }
+    return inside;
+}
 
-    volley_timer -= 1;
+// The walls, each axis alone: an edge crossed on one changes nothing on the
+// other.
+void applyWalls(Ship &s, bool isPlayer) {
+    bool insideX = wallsOnAxis(s.x, s.vx, ARENA_W, WALL_MAX_X, isPlayer);
+    bool insideY = wallsOnAxis(s.y, s.vy, ARENA_H, WALL_MAX_Y, isPlayer);
+    if (!insideX || !insideY) s.alive = false;
+}
 
-    // Ships: move, walls, then one pull and (for pursuers) one pursuit step
-    // per well slot.
-    for (int i = 0; i < MAX_SHIPS; i++) {
+// A ship's move by its velocity, then the walls.
+void moveShip(Ship &s, bool isPlayer) {
+    s.x += s.vx;
+    s.y += s.vy;
+    applyWalls(s, isPlayer);
+}
+
+// A live well's pull on a ship; returns their squared distance. Dead on a
+// well's centre there is no direction to pull in, and m / 0 would turn the
+// velocity into inf or NaN for good.
+double pullTowardsWell(Ship &s, const GravObj &o) {
+    double d2 = (s.x - o.x) * (s.x - o.x) + (s.y - o.y) * (s.y - o.y);
+    if (d2 > 0.0) {
+        double a = atan2(o.y - s.y, o.x - s.x);
+        double f = s.mass * o.mass * G / d2;
+        s.vx += cos(a) * f;
+        s.vy += sin(a) * f;
+    }
+    return d2;
+}
+
+// The player's ship: its move, then each live well's pull; inside a well's
+// radius it is lost, and the wells after it still pull it in this tick.
+void movePlayerShip(Ship &player) {
+    moveShip(player, true);
+    for (const GravObj &o : objs) {
+        if (!o.alive) continue;
+        double d2 = pullTowardsWell(player, o);
+        if (d2 < o.radius * o.radius) player.alive = false;
+    }
+}
+
+// A pursuer's step towards the player's ship, its speed then held to the
+// limit.
+void chaseStep(Ship &s, const Ship &player) {
+    double a = atan2(player.y - s.y, player.x - s.x);
+    s.vx += cos(a) * PURSUIT_ACCEL;
+    s.vy += sin(a) * PURSUIT_ACCEL;
+    if (s.vx * s.vx + s.vy * s.vy > PURSUER_MAX_SPEED2) {
+        double b = atan2(s.vy, s.vx);
+        s.vx = cos(b) * PURSUER_MAX_SPEED;
+        s.vy = sin(b) * PURSUER_MAX_SPEED;
+    }
+}
+
+// Which pursuers took their turn this tick: those in the game as it began,
+// including one that left the arena in its move.
+using PursuerTurns = std::array<bool, MAX_SHIPS>;
+
+// The pursuers, after the player's ship: each moves, then for every well
+// slot takes a live well's pull and, live well or not, a chase step, so a
+// pursuer chases sixteen times per tick.
+PursuerTurns movePursuers(const Ship &player) {
+    PursuerTurns turns{};
+    for (int i = 1; i < MAX_SHIPS; i++) {
         Ship &s = ships[i];
         if (!s.alive) continue;
-        s.x += s.vx;
-        s.y += s.vy;
-        applyWalls(s, i == 0);
+        turns[i] = true;
+        moveShip(s, false);
+        for (const GravObj &o : objs) {
+            if (o.alive) pullTowardsWell(s, o);
+            chaseStep(s, player);
+        }
+    }
+    return turns;
+}
 
-        for (int j = 0; j < MAX_OBJS; j++) {
-            const GravObj &o = objs[j];
-            if (o.alive) {
-                double d2 = (s.x - o.x) * (s.x - o.x) + (s.y - o.y) * (s.y - o.y);
-                // Dead on a well's centre there is no direction to pull in,
-                // and m / 0 would turn the velocity into inf or NaN for good.
-                if (d2 > 0.0) {
-                    double a = atan2(o.y - s.y, o.x - s.x);
-                    double f = s.mass * o.mass * G / d2;
-                    s.vx += cos(a) * f;
-                    s.vy += sin(a) * f;
-                }
-                if (i == 0 && d2 < o.radius * o.radius) s.alive = false;
-            }
-            // Pursuers take a step for every slot, live well or not, so a
-            // pursuer chases sixteen times per tick.
-            if (i > 0) {
-                double a = atan2(player.y - s.y, player.x - s.x);
-                s.vx += cos(a) * PURSUIT_ACCEL;
-                s.vy += sin(a) * PURSUIT_ACCEL;
-                if (s.vx * s.vx + s.vy * s.vy > PURSUER_MAX_SPEED2) {
-                    double b = atan2(s.vy, s.vx);
-                    s.vx = cos(b) * PURSUER_MAX_SPEED;
-                    s.vy = sin(b) * PURSUER_MAX_SPEED;
-                }
-                if (volley_timer <= 0) {
-                    Bullet *bul = takeBullet();
-                    if (bul) {
-                        bul->alive = true;
-                        bul->owner = i;
-                        bul->x = s.x;
-                        bul->y = s.y;
-                        bul->life = BULLET_LIFE;
-                        bul->vx = cos(a) * PURSUER_BULLET_SPEED;
-                        bul->vy = sin(a) * PURSUER_BULLET_SPEED;
-                        // Pushes another pursuer it hits along its flight,
-                        // as the player's bullets do.
-                        bul->push_x = cos(a) * BULLET_PUSH;
-                        bul->push_y = sin(a) * BULLET_PUSH;
-                    }
-                }
+// The volleys: on a volley tick each pursuer that took its turn fires one
+// bullet per well slot, from where its move left it, at the player's ship:
+// one aim for all sixteen, as neither ship moves between its slots. Its
+// bullets push another pursuer they hit along their flight, as the
+// player's do.
+void fireVolleys(const Ship &player, const PursuerTurns &turns) {
+    volley_timer -= 1;
+    if (volley_timer <= 0) {
+        for (int i = 1; i < MAX_SHIPS; i++) {
+            if (!turns[i]) continue;
+            const Ship &s = ships[i];
+            double a = atan2(player.y - s.y, player.x - s.x);
+            for (int j = 0; j < MAX_OBJS; j++) {
+                Bullet *bul = takeBullet();
+                if (!bul) continue;
+                bul->alive = true;
+                bul->owner = i;
+                bul->x = s.x;
+                bul->y = s.y;
+                bul->life = BULLET_LIFE;
+                bul->vx = cos(a) * PURSUER_BULLET_SPEED;
+                bul->vy = sin(a) * PURSUER_BULLET_SPEED;
+                bul->push_x = cos(a) * BULLET_PUSH;
+                bul->push_y = sin(a) * BULLET_PUSH;
             }
         }
     }
-
     if (volley_timer == 0) volley_timer = VOLLEY_PERIOD;
+}
 
-    // Bullets fly straight through wells, walls and each other; one bullet
-    // may hit several ships in the tick it ends.
+// A bullet's hits: every live ship but its shooter's within reach. An enemy
+// bullet makes the player's ship heavier, any bullet knocks a pursuer on.
+void hitShips(Bullet &b) {
+    for (int j = 0; j < MAX_SHIPS; j++) {
+        Ship &s = ships[j];
+        if (!s.alive || j == b.owner) continue;
+        double d2 = (s.x - b.x) * (s.x - b.x) + (s.y - b.y) * (s.y - b.y);
+        if (d2 <= HIT_DISTANCE2) {
+            b.alive = false;
+            if (j == 0) {
+                s.mass += HIT_MASS;
+            } else {
+                s.vx += b.push_x;
+                s.vy += b.push_y;
+            }
+        }
+    }
+}
+
+// Bullets fly straight through wells, walls and each other; one bullet
+// may hit several ships in the tick it ends.
+void moveBullets() {
     for (Bullet &b : buls) {
         if (!b.alive) continue;
         b.x += b.vx;
         b.y += b.vy;
         b.life -= 1;
         if (b.life <= 0) b.alive = false;
-        for (int j = 0; j < MAX_SHIPS; j++) {
-            Ship &s = ships[j];
-            if (!s.alive || j == b.owner) continue;
-            double d2 = (s.x - b.x) * (s.x - b.x) + (s.y - b.y) * (s.y - b.y);
-            if (d2 <= HIT_DISTANCE2) {
-                b.alive = false;
-                if (j == 0) {
-                    s.mass += HIT_MASS;
-                } else {
-                    s.vx += b.push_x;
-                    s.vy += b.push_y;
-                }
-            }
-        }
+        hitShips(b);
     }
+}
 
-    // The camera centres the player's ship; once it is lost it stays put.
+// The camera centres the player's ship; once it is lost it stays put.
+void centreCameraOn(const Ship &player) {
     camera_x = player.x - SCREEN_W / 2;
     camera_y = player.y - SCREEN_H / 2;
+}
+}  // namespace
+
+// Each part reads what the parts before it left: the pursuers aim at the
+// player's ship after its move, the bullets meet the ships where they went.
+void UpdateGame() {
+    Ship &player = ships[0];
+    applyThrust(player);
+    firePlayerShot(player);
+    if (player.alive) movePlayerShip(player);
+    const PursuerTurns turns = movePursuers(player);
+    fireVolleys(player, turns);
+    moveBullets();
+    centreCameraOn(player);
 }
 
 //------------------------------------------------------------------------------

@@ -85,7 +85,8 @@ void Inc_logic();
 // around the screen's size) and makecol32 ready.
 void InitGame();
 
-// One logic tick: thrust, fire, ships, wells, pursuers, bullets, camera.
+// One logic tick: thrust, the player's shot, the player's ship's move and
+// the wells' pull, the pursuers, their volleys, the bullets, the camera.
 // Reads key[], mouse_b, mouse_x, mouse_y.
 void UpdateGame();
 

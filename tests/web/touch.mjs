@@ -2,31 +2,24 @@
 // in Chromium emulating a phone or tablet (DEVICES: landscape phone,
 // portrait phone, tablet; or a desktop with a mouse), fingers sent as real
 // multi-touch through the DevTools protocol. Exits 0 when the behaviour
-// holds, 1 (with the reason) when not.
+// holds, 1 (with the reason) when not. The checks every game shares are
+// here; each game's own, with its controls' names and its text, are its
+// `touch` in games/GAME.mjs, beside its other web checks.
 import { writeFileSync } from 'node:fs';
-import { runOne, openGame, grab, waitFor, emulate, Fingers, DEVICES } from './harness.mjs';
-import { assert, centre, count, pagePoint, sleep, RED, WHITE } from './checks.mjs';
-import { readThrust, THRUST } from './games/gravwing.mjs';
-import { lander, turned, headingHeld, READ_SPREAD, TURNING } from './games/softland.mjs';
-import { BODY, BODY_SHOWS } from './games/orbitchase.mjs';
+import { runOne, openGame, waitFor, emulate, Fingers, DEVICES } from './harness.mjs';
+import { assert, pagePoint, sleep } from './checks.mjs';
 
 const [site, game, checkName, device = 'phone'] = process.argv.slice(2);
 // A check may carry an argument: stick_upleft, screenshot_/some/folder.
 const [check, checkArg] = checkName.split(/_(.*)/);
-const same = (a, b) => a.join() === b.join();
+// The game's touch: { controls, text, checks, layout, pose } (see the
+// games' files); set once the test runs.
+let touch = null;
 
-// Each game's controls by their accessible names, and the game's own text
-// (in its pixels, [x0, y0, x1, y1]) that no control may cover: planetshot's
-// clock ("Time: NNN"), orbitchase's score box, softland's two lines.
+// Every game's controls by their accessible names, and a control's least
+// size (CSS pixels).
 const END = 'End game', FULLSCREEN = 'Fullscreen';
-const CONTROLS = {
-  planetshot: [END, FULLSCREEN], orbitchase: [END, FULLSCREEN],
-  gravwing: [END, FULLSCREEN, 'Thrust'], softland: [END, FULLSCREEN, 'Turn left', 'Turn right', 'Engine'],
-};
-const TEXT = {
-  planetshot: [[6, 6, 78, 13]], orbitchase: [[0, 0, 54, 22]], gravwing: [],
-  softland: [[20, 20, 604, 27], [20, 40, 220, 47]],
-};
+const controlNames = () => [END, FULLSCREEN, ...touch.controls];
 const MIN_SIZE = 44;
 
 // Firefox, over WebDriver BiDi: a phone-sized window, fingers as
@@ -94,39 +87,12 @@ async function coverings(page) {
 
 const problemsCheck = problems => assert(problems.length === 0, 'console: ' + problems.join('; '));
 
-async function outcomeShown(page) {
-  const img = await grab(page, [0, 236, 639, 246]);
-  let n = 0;
-  for (let x = 0; x < 640; x++) for (let y = 236; y <= 246; y++) if (same(img.at(x, y), RED)) n++;
-  return n > 20;
-}
-
-// softland: a tap on the game after an outcome starts the next flight
-// (tapped again until the message goes); `hold` presses a control instead
-// and keeps it down (any key starts the next flight).
-async function nextFlight(page, fingers, hold = null) {
-  await waitFor('an outcome message', 15, () => outcomeShown(page), 50);
-  const [x, y] = await pagePoint(page, 320, 150);
-  let held = null;
-  await waitFor('the next flight', 15, async () => {
-    const id = await fingers.start(...(hold || [x, y]));
-    const gone = await waitFor('', 0.5, async () => !(await outcomeShown(page)), 50).catch(() => false);
-    if (gone && hold) held = id; else await fingers.end(id);
-    return gone;
-  });
-  return held;
-}
-// A whole lander in flight, twice, one heading: the flight goes on.
-async function steadyLander(page, fingers) {
-  const looks = [];
-  await waitFor('a whole lander in flight', 20, async () => {
-    if (await outcomeShown(page)) { await nextFlight(page, fingers); looks.length = 0; return false; }
-    const l = await lander(page);
-    if (l && l.heading !== null && l.bottom < 250) looks.push(l);
-    return looks.length >= 2;
-  }, 10);
-  return looks;
-}
+// What a game's own touch checks are given: the page opened on this test's
+// device, the controls found by name and their boxes, and the check's
+// argument.
+const kit = {
+  open: (b, url) => openOn(b, url), control, box, middle, problemsCheck, get checkArg() { return checkArg; },
+};
 
 const checks = {
   // Each control: named for its action, at least 44x44, inside the safe
@@ -142,9 +108,9 @@ const checks = {
     assert(await page.evaluate(() => document.documentElement.classList.contains('touch')), 'no touch layout on a touch screen');
     const g = await canvasRect(page);
     const k = (g[2] - g[0]) / (await page.evaluate(() => document.getElementById('screen').width));
-    const texts = TEXT[game].map(([x0, y0, x1, y1]) => [g[0] + x0 * k, g[1] + y0 * k, g[0] + (x1 + 1) * k, g[1] + (y1 + 1) * k]);
+    const texts = touch.text.map(([x0, y0, x1, y1]) => [g[0] + x0 * k, g[1] + y0 * k, g[0] + (x1 + 1) * k, g[1] + (y1 + 1) * k]);
     const boxes = {};
-    for (const name of CONTROLS[game]) {
+    for (const name of controlNames()) {
       const c = await box(await control(page, name));
       assert(c.shown, `${name} is not shown`);
       const [x0, y0, x1, y1] = c.rect;
@@ -178,7 +144,7 @@ const checks = {
     const scrolled = await page.evaluate(() => [scrollX, scrollY, visualViewport.offsetTop, visualViewport.scale]);
     assert(scrolled.every((v, i) => v === (i === 3 ? 1 : 0)), `a swipe moved the page: ${scrolled}`);
     // Pressed: a finger on each held control; the end control, slid off.
-    for (const name of CONTROLS[game].filter(n => n !== FULLSCREEN)) {
+    for (const name of controlNames().filter(n => n !== FULLSCREEN)) {
       const handle = await control(page, name);
       const before = await box(handle);
       assert(!before.pressed, `${name} shows pressed before a finger`);
@@ -190,16 +156,8 @@ const checks = {
       await fingers.end(id);
       await waitFor(`${name} to show let go`, 5, async () => !(await box(handle)).pressed);
     }
-    // A thumb rolled from one turn to the other: the second pressed, the
-    // first let go.
-    if (game === 'softland') {
-      const left = await control(page, 'Turn left'), right = await control(page, 'Turn right');
-      const id = await fingers.start(...middle((await box(left)).rect));
-      await fingers.move(id, ...middle((await box(right)).rect));
-      await waitFor('Turn right pressed by the thumb rolled onto it', 5, async () => (await box(right)).pressed && !(await box(left)).pressed);
-      await fingers.end(id);
-      await waitFor('both let go', 5, async () => !(await box(right)).pressed && !(await box(left)).pressed);
-    }
+    // The game's own controls' layout check, if it has one.
+    if (touch.layout) await touch.layout(page, fingers, kit);
     // Then a finger that lands on the fullscreen control, slides onto the
     // end control (shown pressed) and lifts there.
     const endControl = await control(page, END);
@@ -239,7 +197,8 @@ const checks = {
     const { page, problems, fingers } = await openOn(b, url);
     const places = { game: middle(await canvasRect(page)) };
     if (await page.$eval('#bar', e => e.getBoundingClientRect().height > 0)) places.bar = await page.$eval('#bar', e => { const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; });
-    const held = { gravwing: 'Thrust', softland: 'Turn left' }[game];
+    // A held control of the game's own: its first.
+    const held = touch.controls[0];
     if (held) places[held] = middle((await box(await control(page, held))).rect);
     for (const [where, [x, y]] of Object.entries(places)) {
       await pinch(fingers, x, y);
@@ -262,239 +221,11 @@ const checks = {
     await page.mouse.down(); await page.mouse.up();
     assert(!(await page.evaluate(() => document.documentElement.classList.contains('touch'))), 'a touch layout on a desktop');
     const layer = await page.$$eval('#touch [aria-label]', es => es.map(e => [e.getAttribute('aria-label'), e.getBoundingClientRect().width > 0]));
-    assert(CONTROLS[game].every(n => layer.some(([name]) => name === n)), `the touch controls are not all on the page: ${layer}`);
+    assert(controlNames().every(n => layer.some(([name]) => name === n)), `the touch controls are not all on the page: ${layer}`);
     const shown = layer.filter(([, visible]) => visible).map(([name]) => name);
     assert(shown.length === 0, `shown on a desktop: ${shown.join(', ')}`);
     const covering = await coverings(page);
     assert(covering.length === 0, `over the game: ${covering.join(', ')}`);
-    problemsCheck(problems);
-  },
-
-  // planetshot: the finger is the pointer with the left button: the gun
-  // turns to it, holding charges (the bar over the gun grows), lifting
-  // fires; a tap shorter than a frame fires too.
-  async fire(b, url) {
-    const PLANET = [[0, 0, 200], [20, 20, 230]], WAY_OUT = [416, 250, 560, 350];
-    let opened;
-    for (let world = 0; ; world++) {
-      assert(world < 6, 'no world of 6 left the gun and its right side clear');
-      opened = await openOn(b, url);
-      const way = await grab(opened.page, WAY_OUT);
-      let clear = true;
-      for (let y = WAY_OUT[1]; y <= WAY_OUT[3] && clear; y++)
-        for (let x = WAY_OUT[0]; x <= WAY_OUT[2] && clear; x++) clear = !PLANET.some(c => same(way.at(x, y), c));
-      // Nor a target's red rings by the gun or its bar: its white ones
-      // would be taken for the gun's.
-      const NEAR_GUN = [370, 270, 430, 330];
-      const near = await grab(opened.page, NEAR_GUN);
-      for (let y = NEAR_GUN[1]; y <= NEAR_GUN[3] && clear; y++)
-        for (let x = NEAR_GUN[0]; x <= NEAR_GUN[2] && clear; x++) clear = !same(near.at(x, y), RED);
-      if (clear) break;
-      await opened.page.close();
-    }
-    const { page, problems, fingers } = opened;
-    const GUN = [384, 284, 415, 315], CHARGE_ROW = [370, 280, 430, 280];
-    const gun = async () => centre(await grab(page, GUN), WHITE, GUN);
-    const charge = async () => count(await grab(page, CHARGE_ROW), CHARGE_ROW, RED);
-    const SHOT_CORE = [255, 255, 127], SHOT_BOX = [GUN[2] + 1, 200, 799, 400];
-    const shots = async () => count(await grab(page, SHOT_BOX), SHOT_BOX, SHOT_CORE);
-    const [fx, fy] = await pagePoint(page, 700, 300);
-    const id = await fingers.start(fx, fy);
-    await waitFor('the gun to point at the finger', 5, async () => { const c = await gun(); return c && c[0] > 405 && Math.abs(c[1] - 300) < 3; });
-    // Held past a long press (about 0.5 s): the charge bar grows to full
-    // (500, drawn 25 px to each side) in 0.71 s.
-    const FULL = 49;
-    const bar = await waitFor('the charge bar to grow to full while the finger is held', 5, async () => { const n = await charge(); return n >= FULL && n; });
-    assert(await shots() === 0, 'a shot before the finger lifted');
-    await fingers.end(id);
-    await waitFor('a shot to leave the gun', 5, async () => (await shots()) > 0, 10);
-    console.log(`held: the charge bar grew to ${bar} pixels; lifted: a shot left the gun`);
-    // The shot flies off or is swallowed; then a tap of no time at all.
-    await waitFor('the first shot to go', 10, async () => (await shots()) === 0 && (await charge()) === 0, 50);
-    await fingers.tap(fx, fy);
-    await waitFor('a tap to fire a shot', 5, async () => (await shots()) > 0, 10);
-    problemsCheck(problems);
-  },
-
-  // orbitchase: the body is pushed towards the finger, and on towards the
-  // last point once the finger lifts.
-  async pull(b, url) {
-    const { page, problems, fingers } = await openOn(b, url);
-    const where = async () => centre(await grab(page), BODY, [0, 0, 639, 479]);
-    const start = await waitFor('the player body', BODY_SHOWS, where, 50);
-    const target = [start[0] < 320 ? 600 : 40, start[1] < 240 ? 440 : 40];
-    const dist = p => Math.hypot(p[0] - target[0], p[1] - target[1]);
-    const id = await fingers.start(...await pagePoint(page, ...target));
-    await waitFor('the body to come closer to the finger', 15, async () => { const p = await where(); return p && dist(p) < dist(start) - 60; }, 50);
-    await fingers.end(id);
-    const lifted = await waitFor('the player body, the finger lifted', BODY_SHOWS, where, 50);
-    // Half as far (or within NEAR): the goal body pushes the player's
-    // away, so it may circle the point rather than settle on it.
-    const NEAR = 60;
-    const near = await waitFor('the body to come closer still, the finger lifted', 15, async () => { const p = await where(); return p && dist(p) < Math.max(dist(lifted) / 2, NEAR) && dist(p); }, 200);
-    console.log(`the body: ${dist(start).toFixed(0)} px from the point, ${dist(lifted).toFixed(0)} when the finger lifted, then ${near.toFixed(0)}`);
-    problemsCheck(problems);
-  },
-
-  // gravwing: the stick pushed one way (or on a diagonal, two) thrusts
-  // the ship that way, while a second finger on the game fires towards it
-  // (the pointer ring under it, the bullets out of the ship). Read as
-  // run.mjs reads the keys' thrust: the velocity change beyond the wells'
-  // pull, at least half the thrust's own on each axis pushed, less across.
-  async stick(b, url) {
-    const WAYS = { up: [0, -1], down: [0, 1], left: [-1, 0], right: [1, 0], upleft: [-1, -1], downright: [1, 1] };
-    const way = WAYS[checkArg];
-    assert(way, `no stick way ${checkArg}`);
-    const MIN_SHARE = 0.5, WORLDS = 50, REACH = 50, FIRE = [760, 560];
-    const GREEN = [0, 255, 0];
-    for (let world = 1; ; world++) {
-      assert(world <= WORLDS, `no world of ${WORLDS} kept the ship and its path in view`);
-      const { page, problems, fingers } = await openOn(b, url);
-      // The firing finger: the ring moves from the ship to it.
-      const fire = await fingers.start(...await pagePoint(page, ...FIRE));
-      await waitFor('the ring under the firing finger', 5, async () => {
-        const bx = [FIRE[0] - 30, FIRE[1] - 30, FIRE[0] + 30, FIRE[1] + 30];
-        const c = centre(await grab(page, bx), RED, bx);
-        return c && Math.abs(c[0] - FIRE[0]) <= 2 && Math.abs(c[1] - FIRE[1]) <= 2;
-      }, 50);
-      const bullets = async () => { const bx = [400, 300, 799, 599]; return count(await grab(page, bx), bx, GREEN); };
-      const zone = (await box(await control(page, 'Thrust'))).rect;
-      const thumb = [zone[0] + (zone[2] - zone[0]) / 2, zone[1] + (zone[3] - zone[1]) / 2];
-      let stickId = null;
-      // The keys the stick holds reach the canvas with the browser's next
-      // frame after the move, which a busy machine delays: the hold starts
-      // once they have.
-      const codes = [way[0] > 0 && 'ArrowRight', way[0] < 0 && 'ArrowLeft', way[1] > 0 && 'ArrowDown', way[1] < 0 && 'ArrowUp'].filter(Boolean);
-      await page.evaluate(() => {
-        window.keysDown = [];
-        document.getElementById('screen').addEventListener('keydown', e => window.keysDown.push(e.code));
-      });
-      const r = await readThrust(page, async () => {
-        stickId = await fingers.start(...thumb);
-        const n = Math.hypot(...way);
-        await fingers.move(stickId, thumb[0] + way[0] / n * REACH, thumb[1] + way[1] / n * REACH);
-        await waitFor(`the stick to hold ${codes.join(' and ')}`, 5, () => page.evaluate(wanted =>
-          wanted.every(c => window.keysDown.includes(c)), codes), 5);
-      }, () => fingers.end(stickId));
-      // Bullets towards the firing finger, still down: looked for after the
-      // reading, so that the ship's path is read as soon as the page shows.
-      const fired = r.lost ? 0 : await waitFor('bullets towards the firing finger', 5, async () => { const n = await bullets(); return n >= 5 && n; }, 50).catch(() => 0);
-      await fingers.end(fire);
-      problemsCheck(problems);
-      await page.close();
-      if (r.lost) { console.log(`${r.lost} (world ${world}), dealt again`); await sleep(1100); continue; }
-      if (!fired) { console.log(`no bullets seen (world ${world}), dealt again`); continue; }
-      const thrust = THRUST * r.held;
-      console.log(`stick ${checkArg} with a finger firing (${fired} bullet pixels): ${r.path.length} looks; the ship's velocity ` +
-        `changed by ${r.pushed.x.toFixed(2)}, ${r.pushed.y.toFixed(2)} units a tick beyond the wells' pull ` +
-        `(the thrust's own: ${(way[0] * thrust).toFixed(2)}, ${(way[1] * thrust).toFixed(2)})`);
-      for (const [i, axis] of [[0, 'x'], [1, 'y']]) {
-        if (way[i]) assert(way[i] * r.pushed[axis] >= MIN_SHARE * thrust, `the stick did not push the ship ${checkArg} along ${axis}`);
-        else assert(Math.abs(r.pushed[axis]) < MIN_SHARE * thrust, `the stick pushed the ship along ${axis}`);
-      }
-      return;
-    }
-  },
-
-  // softland: the engine held (from the flight's start, its press the
-  // "any key") lifts the lander or pushes it sideways as no flight without
-  // it goes; Turn right turns it clockwise, Turn left the other way.
-  async engine(b, url) {
-    const { page, problems, fingers } = await openOn(b, url);
-    const engine = middle((await box(await control(page, 'Engine'))).rect);
-    const START_BOTTOM = 20, START_X = 320, MAX_DRIFT = 100;
-    await waitFor('a flight to end', 20, () => outcomeShown(page), 50);
-    const id = await nextFlight(page, fingers, engine);
-    await waitFor('the engine to lift or push the lander', 10, async () => {
-      if (await outcomeShown(page)) throw new Error('the flight with the engine on ended first');
-      const l = await lander(page);
-      return l === null || l.bottom <= START_BOTTOM - 4 || (Math.abs(l.cx - START_X) > MAX_DRIFT && l.bottom < 100);
-    }, 20);
-    await fingers.end(id);
-    problemsCheck(problems);
-  },
-
-  async turn(b, url) {
-    const { page, problems, fingers } = await openOn(b, url);
-    for (const [name, sign] of [['Turn right', 1], ['Turn left', -1]]) {
-      const at = middle((await box(await control(page, name))).rect);
-      let done = false;
-      for (let flight = 1; flight <= 4 && !done; flight++) {
-        const [l0, l1] = await steadyLander(page, fingers);
-        assert(Math.abs(turned(l1.heading, l0.heading)) < READ_SPREAD, 'the heading moved with no finger');
-        const id = await fingers.start(...at);
-        const way = await waitFor(`${name} to turn the lander`, 10, async () => {
-          const l = await lander(page);
-          if (l && l.heading !== null) { const d = turned(l.heading, l0.heading); if (Math.abs(d) >= 0.4 && Math.abs(d) <= 2.5) return Math.sign(d); }
-          return (await outcomeShown(page)) && 'ended';
-        }, 20);
-        await fingers.end(id);
-        if (way === 'ended') { console.log(`${name}: the flight ended first, again`); continue; }
-        assert(way === sign, `${name} turned the lander the wrong way`);
-        done = true;
-      }
-      assert(done, `${name}: no flight to test it in`);
-    }
-    problemsCheck(problems);
-  },
-
-  // softland: Turn right and the engine held by two fingers are both let
-  // go when the fingers lift, the touches are cancelled, the page is
-  // hidden or the window loses focus (checkArg): both keys go up, and no
-  // flight turns after it (in this flight or the next, started with a tap:
-  // the heading stays over a fall of some ticks).
-  async release(b, url) {
-    const { page, problems, fingers } = await openOn(b, url);
-    const right = middle((await box(await control(page, 'Turn right'))).rect);
-    const engine = middle((await box(await control(page, 'Engine'))).rect);
-    await page.evaluate(() => {
-      window.keys = [];
-      for (const type of ['keydown', 'keyup'])
-        document.getElementById('screen').addEventListener(type, e => window.keys.push(type + ' ' + e.code));
-    });
-    let turned0 = false;
-    for (let flight = 1; flight <= 4 && !turned0; flight++) {
-      const [l0] = await steadyLander(page, fingers);
-      await fingers.start(...right);
-      await fingers.start(...engine);
-      turned0 = await waitFor('Turn right to turn the lander', 10, async () => {
-        const l = await lander(page);
-        if (l && l.heading !== null && Math.abs(turned(l.heading, l0.heading)) >= TURNING) return 'turning';
-        return (await outcomeShown(page)) && 'ended';
-      }, 10) === 'turning';
-      if (!turned0) await fingers.cancel();
-    }
-    assert(turned0, 'Turn right turned no flight');
-    await page.evaluate(() => { window.keys = []; });
-    let other = null;
-    if (checkArg === 'lift') { for (const id of [...fingers.down.keys()]) await fingers.end(id); }
-    else if (checkArg === 'cancel') await fingers.cancel();
-    else if (checkArg === 'hide') {
-      // Another tab in front hides this one; the fingers stay down.
-      other = await b.newPage();
-      await other.bringToFront();
-      await waitFor('the page to be hidden', 5, () => page.evaluate(() => document.hidden));
-    } else if (checkArg === 'blur') await page.evaluate(() => window.dispatchEvent(new Event('blur')));
-    else throw new Error(`no way to let go: ${checkArg}`);
-    const ups = await waitFor('both keys to go up', 5, () => page.evaluate(() =>
-      window.keys.includes('keyup ArrowRight') && window.keys.includes('keyup ArrowUp') && window.keys));
-    if (other) { await other.close(); await page.bringToFront(); }
-    await waitFor('the library to read them', 5, () => page.evaluate(() => AllegroWeb.pending() === 0));
-    let first = null, last = null;
-    const held = await waitFor('a flight to fall for some ticks with one heading', 20, async () => {
-      if (await outcomeShown(page)) { first = null; await nextFlight(page, fingers); return false; }
-      const l = await lander(page);
-      if (!l || l.heading === null) return false;
-      if (!first || l.cy < first.cy) { first = l; return false; }
-      if (headingHeld(first, l) === null) return false;
-      last = l;
-      return headingHeld(first, l) ? 'held' : 'turned';
-    }, 10);
-    const keys = await page.evaluate(() => window.keys);
-    assert(held === 'held', `a flight turned after the fingers let go (${JSON.stringify([first, last])}; keys ${keys.join(', ')})`);
-    assert(!keys.some(k => k === 'keydown ArrowRight' || k === 'keydown ArrowUp'), `pressed again: ${keys.join(', ')}`);
-    console.log(`${checkArg}: ${ups.join(', ')}; then a flight's heading stayed over ${(last.cy - first.cy).toFixed(0)} px of fall`);
-    if (fingers.down.size) await fingers.cancel();
     problemsCheck(problems);
   },
 
@@ -514,27 +245,23 @@ const checks = {
   },
 
   // A phone's screenshot of the game in play with its controls:
-  // docs/images/phone-GAME.png (checkArg: the folder).
+  // docs/images/phone-GAME.png (checkArg: the folder), with the game's
+  // fingers down as its pose puts them (or after a while in play).
   async screenshot(b, url) {
     const { page, fingers, session } = await openOn(b, url);
-    const save = async () => writeFileSync(`${checkArg}/phone-${game}.png`,
+    const SETTLE_MS = 1500;
+    if (touch.pose) await touch.pose(page, fingers, kit);
+    else await sleep(SETTLE_MS);
+    writeFileSync(`${checkArg}/phone-${game}.png`,
       Buffer.from((await session.send('Page.captureScreenshot', { format: 'png' })).data, 'base64'));
-    await sleep(game === 'gravwing' ? 300 : 1500);
-    if (game === 'softland') { const id = await fingers.start(...middle((await box(await control(page, 'Engine'))).rect)); await sleep(300); await save(); await fingers.end(id); return; }
-    if (game === 'gravwing') {
-      const zone = (await box(await control(page, 'Thrust'))).rect;
-      const t = [zone[0] + 110, zone[3] - 110];
-      await fingers.start(...t); await fingers.move(1, t[0] + 30, t[1] - 30);
-      await fingers.start(...await pagePoint(page, 650, 200));
-      await sleep(400);
-    }
-    if (game === 'planetshot') { await fingers.start(...await pagePoint(page, 650, 220)); await sleep(300); }
-    await save();
   },
 };
 
 await runOne(site, FIREFOX ? 'firefox' : 'chromium', `${game} ${checkName} (${device})`, async (browser, url) => {
-  assert(checks[check], `no check ${check}`);
+  ({ touch } = await import(`./games/${game}.mjs`));
+  assert(touch, `no touch play for ${game}`);
   assert(DEVICES[device] || FIREFOX || check === 'desktop', `no device ${device}`);
-  await checks[check](browser, url);
+  if (checks[check]) await checks[check](browser, url);
+  else if (touch.checks[check]) await touch.checks[check](browser, url, kit);
+  else throw new Error(`no check ${check}`);
 });

@@ -25,18 +25,39 @@ var TouchPlay = (function () {
   // presses nothing (a share of the radius).
   const STICK_RADIUS = 56, DEAD_ZONE = 0.25;
   // The stick's zone: the left part of the screen, no larger than this
-  // (a tablet's), so that most of the game stays free to aim at.
+  // (a tablet's), so that most of the game stays free to aim at. Shares of
+  // the safe area: in landscape the zone starts this far down (below the
+  // top controls' row) and is this wide; in portrait, the band under the
+  // game, it is wider.
   const STICK_ZONE_MAX = 400;
+  const STICK_ZONE_TOP = 0.3, STICK_ZONE_WIDTH = 0.4, STICK_ZONE_WIDTH_PORTRAIT = 0.6;
   // The End control holds Esc until the game has ended, at most this long.
   const END_HOLD_MS = 3000;
-  // Parts of the screen (in the game's pixels, [x0, y0, x1, y1]) the game
-  // writes its text on, which no control may cover; and the key a tap on
-  // the game presses (softland: any key starts the next flight).
+  // Each game: whether a finger on it is the pointer, or else the key a tap
+  // on it presses (softland: any key starts the next flight); the parts of
+  // the screen (in the game's pixels, [x0, y0, x1, y1]) the game writes its
+  // text on, which no control may cover; and its own controls, laid out in
+  // this order after the end and fullscreen: a button (its accessible name,
+  // glyph, size, the key it holds and its place: the bottom 'left' or
+  // 'right' corner) or the stick (its name and the key for each way).
+  // The text boxes mirror the games' C++ constants, in the library's
+  // 8-pixel font: change them together.
   const GAMES = {
-    planetshot: { pointer: true, text: [[0, 0, 80, 16]] },
-    orbitchase: { pointer: true, text: [[0, 0, 54, 22]] },
-    gravwing: { pointer: true, stick: true, text: [] },
-    softland: { tapKey: 'Space', text: [[20, 20, 604, 48]] },
+    // planetshot.h: CLOCK_X, CLOCK_Y ("Time: NNN"), out to the corner.
+    planetshot: { pointer: true, text: [[0, 0, 80, 16]], controls: [] },
+    // orbitchase.cpp: SCORE_BOX_RIGHT, SCORE_BOX_BOTTOM.
+    orbitchase: { pointer: true, text: [[0, 0, 54, 22]], controls: [] },
+    gravwing: { pointer: true, text: [], controls: [
+      { name: 'Thrust', ways: { up: 'ArrowUp', down: 'ArrowDown', left: 'ArrowLeft', right: 'ArrowRight' },
+        place: 'left' },
+    ] },
+    // softland.cpp: TEXT_X, INSTRUCTIONS_Y to CLOCK_Y's line, as wide as
+    // INSTRUCTIONS (73 characters).
+    softland: { tapKey: 'Space', text: [[20, 20, 604, 48]], controls: [
+      { name: 'Turn left', glyph: '◀', size: TURN, key: 'ArrowLeft', place: 'left' },
+      { name: 'Turn right', glyph: '▶', size: TURN, key: 'ArrowRight', place: 'left' },
+      { name: 'Engine', glyph: '▲', size: ENGINE, key: 'ArrowUp', place: 'right' },
+    ] },
   };
   // Four corners: drawn, as no font is sure to have such a sign.
   const FULLSCREEN_ICON = '<svg viewBox="0 0 24 24" width="24" height="24" fill="none" stroke="currentColor" ' +
@@ -327,14 +348,10 @@ var TouchPlay = (function () {
     } });
     full.place = 'top';
   }
-  if (settings.stick) {
-    stick('Thrust', { up: 'ArrowUp', down: 'ArrowDown', left: 'ArrowLeft', right: 'ArrowRight' }).place = 'left';
-  }
-  if (game === 'softland') {
-    const left = button('Turn left', '◀', TURN, { code: 'ArrowLeft' });
-    const right = button('Turn right', '▶', TURN, { code: 'ArrowRight' });
-    const engine = button('Engine', '▲', ENGINE, { code: 'ArrowUp' });
-    left.place = 'left'; right.place = 'left'; engine.place = 'right';
+  // The game's own controls, from its entry in GAMES.
+  for (const c of settings.controls) {
+    const control = c.ways ? stick(c.name, c.ways) : button(c.name, c.glyph, c.size, { code: c.key });
+    control.place = c.place;
   }
 
   // Where each control goes: the thumbs' controls in the bottom corners of
@@ -367,8 +384,8 @@ var TouchPlay = (function () {
       } else if (c.stick) {
         // The left part of the screen, below the top controls' row; in
         // portrait the band under the game.
-        const y0 = portrait ? g.bottom + GAP : Math.max(s.top + (s.bottom - s.top) * 0.3, s.bottom - STICK_ZONE_MAX);
-        const w = Math.min((s.right - s.left) * (portrait ? 0.6 : 0.4), STICK_ZONE_MAX);
+        const y0 = portrait ? g.bottom + GAP : Math.max(s.top + (s.bottom - s.top) * STICK_ZONE_TOP, s.bottom - STICK_ZONE_MAX);
+        const w = Math.min((s.right - s.left) * (portrait ? STICK_ZONE_WIDTH_PORTRAIT : STICK_ZONE_WIDTH), STICK_ZONE_MAX);
         put(c, s.left, y0, w, s.bottom - y0);
         c.rest();
       } else if (c.place === 'left') {

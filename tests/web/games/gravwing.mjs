@@ -1,9 +1,10 @@
 // gravwing's own web checks: the pointer ring on a scaled canvas, the keys
-// kept from scrolling the page, each key's thrust, its pacing.
+// kept from scrolling the page, each key's thrust, its pacing; and its touch
+// play: the stick's thrust with a finger firing.
 import { openGame, grab, waitFor, FIRST_FRAME as FIRST_FRAMES } from '../harness.mjs';
 import {
-  assert, centre, commonChecks, moveTo, PACING_MIN_TICKS, pacingTicks, pictureChanges, RED, scale,
-  sleep, WHITE
+  assert, centre, commonChecks, count, moveTo, PACING_MIN_TICKS, pacingTicks, pagePoint, pictureChanges,
+  RED, scale, sleep, WHITE
 } from '../checks.mjs';
 
 const game = 'gravwing';
@@ -403,5 +404,82 @@ export const checks = {
       }
       return { runs, ticks };
     });
+  },
+};
+
+// Touch play (touch.mjs runs it): the stick, no text to keep clear; a
+// finger on the game fires.
+export const touch = {
+  controls: ['Thrust'],
+  text: [],
+  checks: {
+    // gravwing: the stick pushed one way (or on a diagonal, two) thrusts
+    // the ship that way, while a second finger on the game fires towards it
+    // (the pointer ring under it, the bullets out of the ship). Read as
+    // run.mjs reads the keys' thrust: the velocity change beyond the wells'
+    // pull, at least half the thrust's own on each axis pushed, less across.
+    async stick(b, url, t) {
+      const WAYS = { up: [0, -1], down: [0, 1], left: [-1, 0], right: [1, 0], upleft: [-1, -1], downright: [1, 1] };
+      const way = WAYS[t.checkArg];
+      assert(way, `no stick way ${t.checkArg}`);
+      const MIN_SHARE = 0.5, WORLDS = 50, REACH = 50, FIRE = [760, 560];
+      const GREEN = [0, 255, 0];
+      for (let world = 1; ; world++) {
+        assert(world <= WORLDS, `no world of ${WORLDS} kept the ship and its path in view`);
+        const { page, problems, fingers } = await t.open(b, url);
+        // The firing finger: the ring moves from the ship to it.
+        const fire = await fingers.start(...await pagePoint(page, ...FIRE));
+        await waitFor('the ring under the firing finger', 5, async () => {
+          const bx = [FIRE[0] - 30, FIRE[1] - 30, FIRE[0] + 30, FIRE[1] + 30];
+          const c = centre(await grab(page, bx), RED, bx);
+          return c && Math.abs(c[0] - FIRE[0]) <= 2 && Math.abs(c[1] - FIRE[1]) <= 2;
+        }, 50);
+        const bullets = async () => { const bx = [400, 300, 799, 599]; return count(await grab(page, bx), bx, GREEN); };
+        const zone = (await t.box(await t.control(page, 'Thrust'))).rect;
+        const thumb = [zone[0] + (zone[2] - zone[0]) / 2, zone[1] + (zone[3] - zone[1]) / 2];
+        let stickId = null;
+        // The keys the stick holds reach the canvas with the browser's next
+        // frame after the move, which a busy machine delays: the hold starts
+        // once they have.
+        const codes = [way[0] > 0 && 'ArrowRight', way[0] < 0 && 'ArrowLeft', way[1] > 0 && 'ArrowDown', way[1] < 0 && 'ArrowUp'].filter(Boolean);
+        await page.evaluate(() => {
+          window.keysDown = [];
+          document.getElementById('screen').addEventListener('keydown', e => window.keysDown.push(e.code));
+        });
+        const r = await readThrust(page, async () => {
+          stickId = await fingers.start(...thumb);
+          const n = Math.hypot(...way);
+          await fingers.move(stickId, thumb[0] + way[0] / n * REACH, thumb[1] + way[1] / n * REACH);
+          await waitFor(`the stick to hold ${codes.join(' and ')}`, 5, () => page.evaluate(wanted =>
+            wanted.every(c => window.keysDown.includes(c)), codes), 5);
+        }, () => fingers.end(stickId));
+        // Bullets towards the firing finger, still down: looked for after the
+        // reading, so that the ship's path is read as soon as the page shows.
+        const fired = r.lost ? 0 : await waitFor('bullets towards the firing finger', 5, async () => { const n = await bullets(); return n >= 5 && n; }, 50).catch(() => 0);
+        await fingers.end(fire);
+        t.problemsCheck(problems);
+        await page.close();
+        if (r.lost) { console.log(`${r.lost} (world ${world}), dealt again`); await sleep(1100); continue; }
+        if (!fired) { console.log(`no bullets seen (world ${world}), dealt again`); continue; }
+        const thrust = THRUST * r.held;
+        console.log(`stick ${t.checkArg} with a finger firing (${fired} bullet pixels): ${r.path.length} looks; the ship's velocity ` +
+          `changed by ${r.pushed.x.toFixed(2)}, ${r.pushed.y.toFixed(2)} units a tick beyond the wells' pull ` +
+          `(the thrust's own: ${(way[0] * thrust).toFixed(2)}, ${(way[1] * thrust).toFixed(2)})`);
+        for (const [i, axis] of [[0, 'x'], [1, 'y']]) {
+          if (way[i]) assert(way[i] * r.pushed[axis] >= MIN_SHARE * thrust, `the stick did not push the ship ${t.checkArg} along ${axis}`);
+          else assert(Math.abs(r.pushed[axis]) < MIN_SHARE * thrust, `the stick pushed the ship along ${axis}`);
+        }
+        return;
+      }
+    },
+  },
+  // The screenshot: the stick pushed up and right, a finger firing.
+  async pose(page, fingers, t) {
+    await sleep(300);
+    const zone = (await t.box(await t.control(page, 'Thrust'))).rect;
+    const at = [zone[0] + 110, zone[3] - 110];
+    await fingers.start(...at); await fingers.move(1, at[0] + 30, at[1] - 30);
+    await fingers.start(...await pagePoint(page, 650, 200));
+    await sleep(400);
   },
 };

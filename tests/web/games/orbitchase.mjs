@@ -1,7 +1,8 @@
-// orbitchase's own web checks: its body pulled towards the pointer.
+// orbitchase's own web checks: its body pulled towards the pointer, and
+// towards a finger in touch play.
 import { openGame, grab, waitFor, FIRST_FRAME as FIRST_FRAMES } from '../harness.mjs';
 import {
-  assert, centre, commonChecks, moveTo
+  assert, centre, commonChecks, moveTo, pagePoint
 } from '../checks.mjs';
 
 const game = 'orbitchase';
@@ -29,5 +30,35 @@ export const checks = {
       return p && Math.hypot(p[0] - target[0], p[1] - target[1]) < d0 - 100;
     }, 300);
     assert(problems.length === 0, 'console: ' + problems.join('; '));
+  },
+};
+
+// Touch play (touch.mjs runs it): no controls of its own, the score box
+// kept clear; the finger is the pointer.
+export const touch = {
+  controls: [],
+  // The score box, in the game's pixels [x0, y0, x1, y1]: orbitchase.cpp's
+  // SCORE_BOX_RIGHT, SCORE_BOX_BOTTOM.
+  text: [[0, 0, 54, 22]],
+  checks: {
+    // orbitchase: the body is pushed towards the finger, and on towards the
+    // last point once the finger lifts.
+    async pull(b, url, t) {
+      const { page, problems, fingers } = await t.open(b, url);
+      const where = async () => centre(await grab(page), BODY, [0, 0, 639, 479]);
+      const start = await waitFor('the player body', BODY_SHOWS, where, 50);
+      const target = [start[0] < 320 ? 600 : 40, start[1] < 240 ? 440 : 40];
+      const dist = p => Math.hypot(p[0] - target[0], p[1] - target[1]);
+      const id = await fingers.start(...await pagePoint(page, ...target));
+      await waitFor('the body to come closer to the finger', 15, async () => { const p = await where(); return p && dist(p) < dist(start) - 60; }, 50);
+      await fingers.end(id);
+      const lifted = await waitFor('the player body, the finger lifted', BODY_SHOWS, where, 50);
+      // Half as far (or within NEAR): the goal body pushes the player's
+      // away, so it may circle the point rather than settle on it.
+      const NEAR = 60;
+      const near = await waitFor('the body to come closer still, the finger lifted', 15, async () => { const p = await where(); return p && dist(p) < Math.max(dist(lifted) / 2, NEAR) && dist(p); }, 200);
+      console.log(`the body: ${dist(start).toFixed(0)} px from the point, ${dist(lifted).toFixed(0)} when the finger lifted, then ${near.toFixed(0)}`);
+      t.problemsCheck(problems);
+    },
   },
 };

@@ -1,8 +1,9 @@
 // planetshot's own web checks: its clock on every picture, aiming and firing,
-// play with the server gone.
+// play with the server gone; and its touch play: a finger aims, charges and
+// fires.
 import { openGame, grab, waitFor, FIRST_FRAME as FIRST_FRAMES } from '../harness.mjs';
 import {
-  assert, centre, commonChecks, moveTo, sleep, WHITE, YELLOW
+  assert, centre, commonChecks, count, moveTo, pagePoint, RED, sleep, WHITE, YELLOW
 } from '../checks.mjs';
 
 const game = 'planetshot';
@@ -120,5 +121,68 @@ export const checks = {
     await waitFor('the server to stop', 5, () => server.process.exitCode !== null || server.process.signalCode !== null);
     const again = await openGame(b, url, game);
     assert(again.problems.length === 0, 'console: ' + again.problems.join('; '));
+  },
+};
+
+// Touch play (touch.mjs runs it): no controls of its own, the clock kept
+// clear; the finger is the pointer with the left button.
+const same = (a, b) => a.join() === b.join();
+export const touch = {
+  controls: [],
+  // The clock ("Time: NNN") as drawn, in the game's pixels [x0, y0, x1,
+  // y1]: at planetshot.h's CLOCK_X, CLOCK_Y, in the library's 8-pixel font.
+  text: [[6, 6, 78, 13]],
+  checks: {
+    // planetshot: the finger is the pointer with the left button: the gun
+    // turns to it, holding charges (the bar over the gun grows), lifting
+    // fires; a tap shorter than a frame fires too.
+    async fire(b, url, t) {
+      const PLANET = [[0, 0, 200], [20, 20, 230]], WAY_OUT = [416, 250, 560, 350];
+      let opened;
+      for (let world = 0; ; world++) {
+        assert(world < 6, 'no world of 6 left the gun and its right side clear');
+        opened = await t.open(b, url);
+        const way = await grab(opened.page, WAY_OUT);
+        let clear = true;
+        for (let y = WAY_OUT[1]; y <= WAY_OUT[3] && clear; y++)
+          for (let x = WAY_OUT[0]; x <= WAY_OUT[2] && clear; x++) clear = !PLANET.some(c => same(way.at(x, y), c));
+        // Nor a target's red rings by the gun or its bar: its white ones
+        // would be taken for the gun's.
+        const NEAR_GUN = [370, 270, 430, 330];
+        const near = await grab(opened.page, NEAR_GUN);
+        for (let y = NEAR_GUN[1]; y <= NEAR_GUN[3] && clear; y++)
+          for (let x = NEAR_GUN[0]; x <= NEAR_GUN[2] && clear; x++) clear = !same(near.at(x, y), RED);
+        if (clear) break;
+        await opened.page.close();
+      }
+      const { page, problems, fingers } = opened;
+      const GUN = [384, 284, 415, 315], CHARGE_ROW = [370, 280, 430, 280];
+      const gun = async () => centre(await grab(page, GUN), WHITE, GUN);
+      const charge = async () => count(await grab(page, CHARGE_ROW), CHARGE_ROW, RED);
+      const SHOT_CORE = [255, 255, 127], SHOT_BOX = [GUN[2] + 1, 200, 799, 400];
+      const shots = async () => count(await grab(page, SHOT_BOX), SHOT_BOX, SHOT_CORE);
+      const [fx, fy] = await pagePoint(page, 700, 300);
+      const id = await fingers.start(fx, fy);
+      await waitFor('the gun to point at the finger', 5, async () => { const c = await gun(); return c && c[0] > 405 && Math.abs(c[1] - 300) < 3; });
+      // Held past a long press (about 0.5 s): the charge bar grows to full
+      // (500, drawn 25 px to each side) in 0.71 s.
+      const FULL = 49;
+      const bar = await waitFor('the charge bar to grow to full while the finger is held', 5, async () => { const n = await charge(); return n >= FULL && n; });
+      assert(await shots() === 0, 'a shot before the finger lifted');
+      await fingers.end(id);
+      await waitFor('a shot to leave the gun', 5, async () => (await shots()) > 0, 10);
+      console.log(`held: the charge bar grew to ${bar} pixels; lifted: a shot left the gun`);
+      // The shot flies off or is swallowed; then a tap of no time at all.
+      await waitFor('the first shot to go', 10, async () => (await shots()) === 0 && (await charge()) === 0, 50);
+      await fingers.tap(fx, fy);
+      await waitFor('a tap to fire a shot', 5, async () => (await shots()) > 0, 10);
+      t.problemsCheck(problems);
+    },
+  },
+  // The screenshot: a finger aiming the gun.
+  async pose(page, fingers) {
+    await sleep(1500);
+    await fingers.start(...await pagePoint(page, 650, 220));
+    await sleep(300);
   },
 };

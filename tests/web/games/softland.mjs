@@ -1,8 +1,10 @@
 // softland's own web checks: the engine, the turns, a key let go when the
-// canvas loses focus, its pacing.
+// canvas loses focus, its pacing; and its touch play: the engine and turn
+// controls, let go however the fingers leave.
 import { openGame, grab, waitFor, FIRST_FRAME as FIRST_FRAMES } from '../harness.mjs';
 import {
-  assert, commonChecks, count, PACING_MIN_TICKS, pacingTicks, pictureChanges, RED, WHITE
+  assert, commonChecks, count, PACING_MIN_TICKS, pacingTicks, pagePoint, pictureChanges, RED, sleep,
+  WHITE
 } from '../checks.mjs';
 
 const game = 'softland';
@@ -239,5 +241,161 @@ export const checks = {
       console.log(`softland: ${runs.length} flights, ${ticks} ticks`);
       return { runs, ticks };
     });
+  },
+};
+
+// Touch play (touch.mjs runs it): two turns and the engine, its two lines
+// of text kept clear; a tap on the game starts the next flight.
+// softland: a tap on the game after an outcome starts the next flight
+// (tapped again until the message goes); `hold` presses a control instead
+// and keeps it down (any key starts the next flight).
+async function nextFlightByTouch(page, fingers, hold = null) {
+  await waitFor('an outcome message', 15, () => outcomeShown(page), 50);
+  const [x, y] = await pagePoint(page, 320, 150);
+  let held = null;
+  await waitFor('the next flight', 15, async () => {
+    const id = await fingers.start(...(hold || [x, y]));
+    const gone = await waitFor('', 0.5, async () => !(await outcomeShown(page)), 50).catch(() => false);
+    if (gone && hold) held = id; else await fingers.end(id);
+    return gone;
+  });
+  return held;
+}
+// A whole lander in flight, twice, one heading: the flight goes on.
+async function steadyLander(page, fingers) {
+  const looks = [];
+  await waitFor('a whole lander in flight', 20, async () => {
+    if (await outcomeShown(page)) { await nextFlightByTouch(page, fingers); looks.length = 0; return false; }
+    const l = await lander(page);
+    if (l && l.heading !== null && l.bottom < 250) looks.push(l);
+    return looks.length >= 2;
+  }, 10);
+  return looks;
+}
+
+export const touch = {
+  controls: ['Turn left', 'Turn right', 'Engine'],
+  // The instructions and the clock ("Seconds used: ...") as drawn, in the
+  // game's pixels [x0, y0, x1, y1]: softland.cpp's TEXT_X, INSTRUCTIONS_Y
+  // and CLOCK_Y, in the library's 8-pixel font.
+  text: [[20, 20, 604, 27], [20, 40, 220, 47]],
+  checks: {
+    // softland: the engine held (from the flight's start, its press the
+    // "any key") lifts the lander or pushes it sideways as no flight without
+    // it goes; Turn right turns it clockwise, Turn left the other way.
+    async engine(b, url, t) {
+      const { page, problems, fingers } = await t.open(b, url);
+      const engine = t.middle((await t.box(await t.control(page, 'Engine'))).rect);
+      const START_BOTTOM = 20, START_X = 320, MAX_DRIFT = 100;
+      await waitFor('a flight to end', 20, () => outcomeShown(page), 50);
+      const id = await nextFlightByTouch(page, fingers, engine);
+      await waitFor('the engine to lift or push the lander', 10, async () => {
+        if (await outcomeShown(page)) throw new Error('the flight with the engine on ended first');
+        const l = await lander(page);
+        return l === null || l.bottom <= START_BOTTOM - 4 || (Math.abs(l.cx - START_X) > MAX_DRIFT && l.bottom < 100);
+      }, 20);
+      await fingers.end(id);
+      t.problemsCheck(problems);
+    },
+
+    async turn(b, url, t) {
+      const { page, problems, fingers } = await t.open(b, url);
+      for (const [name, sign] of [['Turn right', 1], ['Turn left', -1]]) {
+        const at = t.middle((await t.box(await t.control(page, name))).rect);
+        let done = false;
+        for (let flight = 1; flight <= 4 && !done; flight++) {
+          const [l0, l1] = await steadyLander(page, fingers);
+          assert(Math.abs(turned(l1.heading, l0.heading)) < READ_SPREAD, 'the heading moved with no finger');
+          const id = await fingers.start(...at);
+          const way = await waitFor(`${name} to turn the lander`, 10, async () => {
+            const l = await lander(page);
+            if (l && l.heading !== null) { const d = turned(l.heading, l0.heading); if (Math.abs(d) >= 0.4 && Math.abs(d) <= 2.5) return Math.sign(d); }
+            return (await outcomeShown(page)) && 'ended';
+          }, 20);
+          await fingers.end(id);
+          if (way === 'ended') { console.log(`${name}: the flight ended first, again`); continue; }
+          assert(way === sign, `${name} turned the lander the wrong way`);
+          done = true;
+        }
+        assert(done, `${name}: no flight to test it in`);
+      }
+      t.problemsCheck(problems);
+    },
+
+    // softland: Turn right and the engine held by two fingers are both let
+    // go when the fingers lift, the touches are cancelled, the page is
+    // hidden or the window loses focus (t.checkArg): both keys go up, and no
+    // flight turns after it (in this flight or the next, started with a tap:
+    // the heading stays over a fall of some ticks).
+    async release(b, url, t) {
+      const { page, problems, fingers } = await t.open(b, url);
+      const right = t.middle((await t.box(await t.control(page, 'Turn right'))).rect);
+      const engine = t.middle((await t.box(await t.control(page, 'Engine'))).rect);
+      await page.evaluate(() => {
+        window.keys = [];
+        for (const type of ['keydown', 'keyup'])
+          document.getElementById('screen').addEventListener(type, e => window.keys.push(type + ' ' + e.code));
+      });
+      let turned0 = false;
+      for (let flight = 1; flight <= 4 && !turned0; flight++) {
+        const [l0] = await steadyLander(page, fingers);
+        await fingers.start(...right);
+        await fingers.start(...engine);
+        turned0 = await waitFor('Turn right to turn the lander', 10, async () => {
+          const l = await lander(page);
+          if (l && l.heading !== null && Math.abs(turned(l.heading, l0.heading)) >= TURNING) return 'turning';
+          return (await outcomeShown(page)) && 'ended';
+        }, 10) === 'turning';
+        if (!turned0) await fingers.cancel();
+      }
+      assert(turned0, 'Turn right turned no flight');
+      await page.evaluate(() => { window.keys = []; });
+      let other = null;
+      if (t.checkArg === 'lift') { for (const id of [...fingers.down.keys()]) await fingers.end(id); }
+      else if (t.checkArg === 'cancel') await fingers.cancel();
+      else if (t.checkArg === 'hide') {
+        // Another tab in front hides this one; the fingers stay down.
+        other = await b.newPage();
+        await other.bringToFront();
+        await waitFor('the page to be hidden', 5, () => page.evaluate(() => document.hidden));
+      } else if (t.checkArg === 'blur') await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+      else throw new Error(`no way to let go: ${t.checkArg}`);
+      const ups = await waitFor('both keys to go up', 5, () => page.evaluate(() =>
+        window.keys.includes('keyup ArrowRight') && window.keys.includes('keyup ArrowUp') && window.keys));
+      if (other) { await other.close(); await page.bringToFront(); }
+      await waitFor('the library to read them', 5, () => page.evaluate(() => AllegroWeb.pending() === 0));
+      let first = null, last = null;
+      const held = await waitFor('a flight to fall for some ticks with one heading', 20, async () => {
+        if (await outcomeShown(page)) { first = null; await nextFlightByTouch(page, fingers); return false; }
+        const l = await lander(page);
+        if (!l || l.heading === null) return false;
+        if (!first || l.cy < first.cy) { first = l; return false; }
+        if (headingHeld(first, l) === null) return false;
+        last = l;
+        return headingHeld(first, l) ? 'held' : 'turned';
+      }, 10);
+      const keys = await page.evaluate(() => window.keys);
+      assert(held === 'held', `a flight turned after the fingers let go (${JSON.stringify([first, last])}; keys ${keys.join(', ')})`);
+      assert(!keys.some(k => k === 'keydown ArrowRight' || k === 'keydown ArrowUp'), `pressed again: ${keys.join(', ')}`);
+      console.log(`${t.checkArg}: ${ups.join(', ')}; then a flight's heading stayed over ${(last.cy - first.cy).toFixed(0)} px of fall`);
+      if (fingers.down.size) await fingers.cancel();
+      t.problemsCheck(problems);
+    },
+  },
+  // A thumb rolled from one turn to the other: the second pressed, the
+  // first let go.
+  async layout(page, fingers, t) {
+    const left = await t.control(page, 'Turn left'), right = await t.control(page, 'Turn right');
+    const id = await fingers.start(...t.middle((await t.box(left)).rect));
+    await fingers.move(id, ...t.middle((await t.box(right)).rect));
+    await waitFor('Turn right pressed by the thumb rolled onto it', 5, async () => (await t.box(right)).pressed && !(await t.box(left)).pressed);
+    await fingers.end(id);
+    await waitFor('both let go', 5, async () => !(await t.box(right)).pressed && !(await t.box(left)).pressed);
+  },
+  // The screenshot: the engine held.
+  async pose(page, fingers, t) {
+    await sleep(1500);
+    await fingers.start(...t.middle((await t.box(await t.control(page, 'Engine'))).rect));
+    await sleep(300);
   },
 };
