@@ -10,7 +10,7 @@
 // ImageData and copies it to a canvas, shown at the games' scale, on every
 // display frame, which is the least any game showing its frames costs.
 // Prints each run, then each page's median share of one core (range) and
-// its ratio to the floor's, with the load average (1 min) before and after:
+// its ratio to the floor's, with the range of the load average (1 min):
 // measure on a machine as idle as you can get it.
 import { readFileSync, readdirSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
@@ -122,19 +122,20 @@ const pct = x => `${(x * 100).toFixed(0)} %`;
 const server = await serve(site, { isolated });
 const pages = [FLOOR, ...GAMES];
 const shares = new Map(pages.map(p => [p, []]));
-const loadBefore = load();
+const loads = [Number(load())];
 try {
   for (let run = 1; run <= RUNS; run++)
     for (const name of pages) {
       const r = await measure(server.url, name);
       shares.get(name).push(r.share);
+      loads.push(Number(load()));
       console.log(`run ${run}: ${name} ${pct(r.share)} of one core (${r.processes} processes${r.ended ? ', the game had ended' : ''}; load ${load()})`);
     }
 } finally {
   server.stop();
 }
 const floor = median(shares.get(FLOOR));
-console.log(`\n${SECONDS} s of play, ${RUNS} runs, load average ${loadBefore} to ${load()}`);
+console.log(`\n${SECONDS} s of play, ${RUNS} runs, load average ${Math.min(...loads)} to ${Math.max(...loads)}`);
 console.log('| page | browser CPU, share of one core: median (range) | to the floor |');
 console.log('|---|---|---|');
 for (const name of pages) {
