@@ -37,8 +37,10 @@ build_web() {
   python3 "$source/packaging/web/make-site.py" "$source" "$build" "$allegro/install" "$site"
 }
 
-# web_test_modules SOURCE_DIR: puppeteer-core alone, from the lock file: it
-# drives the browsers installed above and downloads none.
+# web_test_modules SOURCE_DIR: puppeteer-core, and Lighthouse for the pages'
+# audits (tools/lighthouse), each from its lock file: they drive the browsers
+# installed above and download none.
 web_test_modules() {
   (cd "$1/tests/web" && npm ci --no-audit --no-fund --loglevel=error >&2)
+  (cd "$1/tools/lighthouse" && npm ci --no-audit --no-fund --loglevel=error >&2)
 }

@@ -8,8 +8,13 @@
 //                            with no reload, and the service worker is set
 //                            up all the same: the game plays again with the
 //                            server gone.
+//   pinch                    on a phone (Chromium's touch emulation, two
+//                            fingers through the DevTools protocol), the
+//                            page's own viewport allows zoom (the same
+//                            pinch zooms a plain page under it), yet a pinch
+//                            on the game leaves the page at scale 1.
 // Exits 0 when it holds, 1 with the reason when not.
-import { runOne, openGame, waitFor } from './harness.mjs';
+import { runOne, openGame, waitFor, emulate, Fingers, DEVICES } from './harness.mjs';
 
 const [site, game, check, browserName = 'chromium'] = process.argv.slice(2);
 function assert(ok, message) { if (!ok) throw new Error(message); }
@@ -51,7 +56,53 @@ async function focus(b, url, where) {
   assert(problems.length === 0, 'console: ' + problems.join('; '));
 }
 
+// Two fingers 40 px apart at x, y, spread to 280 px apart.
+const PINCH_STEPS = 8, PINCH_STEP = 15, PINCH_GAP = 20;
+async function pinch(fingers, x, y) {
+  const a = await fingers.start(x - PINCH_GAP, y), c = await fingers.start(x + PINCH_GAP, y);
+  for (let i = 1; i <= PINCH_STEPS; i++) {
+    await fingers.move(a, x - PINCH_GAP - i * PINCH_STEP, y);
+    await fingers.move(c, x + PINCH_GAP + i * PINCH_STEP, y);
+  }
+  await fingers.end(a);
+  await fingers.end(c);
+}
+// The page's zoom, read after two frames (once a pinch has been applied).
+const scale = page => page.evaluate(() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(visualViewport.scale)))));
+const ZOOMED = 1.2;
+
+async function pinched(b, url) {
+  const device = 'phone', d = DEVICES[device];
+  let session = null;
+  const { page, problems } = await openGame(b, url, game, 0, 0, async p => { session = await emulate(p, device); });
+  const viewport = await page.$eval('meta[name=viewport]', m => m.content);
+  // Lighthouse's rule: no user-scalable=no, no maximum-scale under 5.
+  assert(!/user-scalable\s*=\s*(no|0)\b/.test(viewport) && !(/maximum-scale\s*=\s*([\d.]+)/.exec(viewport)?.[1] < 5),
+    `the viewport forbids zoom: ${viewport}`);
+  // The control: a plain page under the same viewport zooms to the pinch.
+  const plain = await b.newPage();
+  const plainSession = await emulate(plain, device);
+  await plain.setContent(`<!DOCTYPE html><meta name="viewport" content="${viewport}"><p>Text to read.</p>`);
+  const pinchedAt = Date.now();
+  await pinch(new Fingers(plainSession), d.width / 2, d.height / 2);
+  const zoomed = await waitFor('the pinch to zoom a plain page under the same viewport', 5, async () => { const s = await scale(plain); return s > ZOOMED && s; });
+  const took = Date.now() - pinchedAt;
+  console.log(`a plain page under "${viewport}": pinched to ${zoomed.toFixed(2)} in ${took} ms`);
+  await plain.close();
+  // The game: the same pinch on its middle, watched for twice as long.
+  const r = await page.$eval('#screen', e => { const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; });
+  const watchUntil = Date.now() + 2 * took;
+  await pinch(new Fingers(session), ...r);
+  do {
+    const s = await scale(page);
+    assert(s === 1, `a pinch on the game zoomed the page to ${s}`);
+  } while (Date.now() < watchUntil);
+  console.log('a pinch on the game: scale 1');
+  assert(problems.length === 0, 'console: ' + problems.join('; '));
+}
+
 const checks = {
+  pinch: pinched,
   focus_margin: (b, url) => focus(b, url, 'margin'),
   focus_bar: (b, url) => focus(b, url, 'bar'),
 

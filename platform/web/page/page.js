@@ -60,7 +60,9 @@ var GamePage = (function () {
   // The largest size that fits the space left beside the bar, in whole
   // screen pixels drawn crisp (image-rendering: pixelated). On a touch
   // screen the stage is the room the page's layout leaves (touch.js).
+  // style.css does it before the first paint wherever container units work.
   function fit() {
+    if (CSS.supports('width', '1cqw')) return;
     const bar = document.fullscreenElement ? 0 : document.getElementById('bar').offsetHeight;
     const room = document.documentElement.classList.contains('touch') ? [stage.clientWidth, stage.clientHeight]
       : [stage.clientWidth || window.innerWidth, window.innerHeight - bar];

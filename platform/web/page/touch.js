@@ -412,6 +412,7 @@ var TouchPlay = (function () {
   const coarse = window.matchMedia('(pointer: coarse)');
   coarse.addEventListener('change', () => { if (coarse.matches) useTouch(true); });
   if (coarse.matches) useTouch(true);
+  layout();  // before the controls' first paint: game.html's head may have turned touch on
 
   // Every held control lets go when the page is hidden or loses the focus.
   function letGoAll() {
