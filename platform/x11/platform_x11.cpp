@@ -149,7 +149,12 @@ bool setUpPlatform(const char *program) {
     return true;
 }
 
-int openGameWindow(int w, int h) { return set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0, 0); }
+int openGameWindow(int w, int h) {
+    const int result = set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0, 0);
+    // The server has attached the window's shared image by now.
+    if (result == 0) x11::removeSharedImagesOnDetach();
+    return result;
+}
 
 void setUpWindow(void (*requestClose)()) {
     // Ours again, should opening the window have put others in their place.

@@ -35,6 +35,13 @@ std::string lostDisplayLine(const char *displayName);
 // Empty when the display opens; otherwise why it does not.
 std::string probeDisplay();
 
+// The screen's shared image (shared_image_x11.cpp) -------------------------
+
+// Marks every System V segment the game has attached (the library's MIT-SHM
+// image of the window) for removal once the game and the server detach, so
+// that no end of the game leaves one behind. Call once the window is open.
+void removeSharedImagesOnDetach();
+
 // The watches on the open window (watches_x11.cpp) --------------------------
 
 // Starts both watches on the window set_gfx_mode opened; the library's

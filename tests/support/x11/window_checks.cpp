@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -21,6 +23,35 @@
 #include <thread>
 
 namespace {
+
+// The System V segments a process has attached (on X11 the game's shared
+// image of its window), by id: /proc's maps name them /SYSV..., with the id
+// as their inode.
+std::vector<int> attachedSegments(int pid) {
+    std::vector<int> ids;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::istringstream fields(line);
+        std::string address, perms, offset, device, path;
+        long inode = 0;
+        if (fields >> address >> perms >> offset >> device >> inode >> path &&
+            path.rfind("/SYSV", 0) == 0)
+            ids.push_back(int(inode));
+    }
+    return ids;
+}
+
+// Those of `ids` that still exist as `creator` made them, once it has
+// ended: left behind for good.
+std::vector<int> leftBehind(const std::vector<int> &ids, int creator) {
+    std::vector<int> left;
+    for (int id : ids) {
+        shmid_ds info{};
+        if (shmctl(id, IPC_STAT, &info) == 0 && info.shm_cpid == creator) left.push_back(id);
+    }
+    return left;
+}
 
 // A binary netpbm file (P5 grey or P6 colour, maxval 255) as an image.
 Image readNetpbm(const std::string &path) {
@@ -277,6 +308,7 @@ void expectOrderlyEndWhenDisplayIsLost(const GameWindow &game, const std::vector
 
     std::vector<double> killAt(n, -1);
     std::vector<std::string> names(n);
+    std::vector<std::vector<int>> segments(n);
     size_t killed = 0;
     const double giveUp = now() + reachTimeout + 10;
     while (killed < n && now() < giveUp) {
@@ -288,6 +320,7 @@ void expectOrderlyEndWhenDisplayIsLost(const GameWindow &game, const std::vector
                 ASSERT_TRUE(x.running()) << "run " << i << " ended before the display was lost: "
                                          << x.stderrText();
                 names[i] = x.displayName();
+                segments[i] = attachedSegments(x.pid());
                 x.killServer();
                 killed++;
             }
@@ -300,6 +333,10 @@ void expectOrderlyEndWhenDisplayIsLost(const GameWindow &game, const std::vector
         EXPECT_EQ(runs[i]->waitExit(10), 1);
         EXPECT_EQ(runs[i]->stderrText(), game.name + ": lost the display " + names[i] +
                                              ": the connection to the X server was closed\n");
+        // The window's shared image goes with the game, though it never
+        // shut the library down.
+        EXPECT_FALSE(segments[i].empty()) << "the game showed its window through no shared image";
+        EXPECT_TRUE(leftBehind(segments[i], runs[i]->pid()).empty()) << "a shared image left behind";
     }
 }
 
@@ -380,8 +417,12 @@ void expectOrderlyEndWhenWindowIsEnded(const GameWindow &game, double delay, con
     std::vector<std::unique_ptr<XSession>> runs;
     std::vector<double> acted;
     std::vector<bool> done(2, false);
+    std::vector<std::vector<int>> segments(2);
     actSideBySide(game, runs, {delay, delay}, reached, reachTimeout,
-                  [&](XSession &x, int i) { done[i] = i == 0 ? x.destroyWindow() : x.killClient(); },
+                  [&](XSession &x, int i) {
+                      segments[i] = attachedSegments(x.pid());
+                      done[i] = i == 0 ? x.destroyWindow() : x.killClient();
+                  },
                   &acted);
     if (::testing::Test::HasFatalFailure()) return;
     for (int i = 0; i < 2; i++) {
@@ -398,6 +439,8 @@ void expectOrderlyEndWhenWindowIsEnded(const GameWindow &game, double delay, con
                          ": the connection to the X server was closed\n";
         EXPECT_EQ(err.substr(0, expected.size()), expected);
         EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+        EXPECT_FALSE(segments[i].empty()) << "the game showed its window through no shared image";
+        EXPECT_TRUE(leftBehind(segments[i], x.pid()).empty()) << "a shared image left behind";
     }
 }
 
