@@ -76,7 +76,7 @@ async function alone(c, served, b) {
 // in an iframe as portals do (the frame's size, fullscreen allowed).
 const FRAME = [960, 720];
 const portalPage = src => `<!DOCTYPE html>
-<html lang="en"><head><meta charset="utf-8"><title>A game portal</title></head>
+<html lang="en"><head><meta charset="utf-8"><title>A game portal</title><link rel="icon" href="data:,"></head>
 <body style="margin: 20px; background: #334">
 <h1 style="color: white">A game portal</h1>
 <iframe id="game" src="${src}" width="${FRAME[0]}" height="${FRAME[1]}" allow="fullscreen; autoplay" style="border: 0"></iframe>
