@@ -97,7 +97,17 @@ export async function openGame(browser, url, game, width = 1200, height = 900, p
   const opened = Date.now();
   await page.goto(url + game + '.html');
   await firstFrame(page, game);
+  await workerKeeps(page);
   return { page, problems, openedAt: opened };
+}
+
+// Where the browser has service workers, waits for the page's to be active:
+// it has then kept the files, as a player's first visit does before the
+// game is played offline.
+export async function workerKeeps(page) {
+  await waitFor('the service worker to keep the files', 30, () => page.evaluate(() =>
+    !('serviceWorker' in navigator && window.isSecureContext) ||
+    navigator.serviceWorker.getRegistration().then(r => Boolean(r && r.active))).catch(() => false), 50);
 }
 
 // Waits for the first picture of the game on `page` (a page or a frame).

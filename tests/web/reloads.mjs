@@ -106,19 +106,24 @@ const CASES = {
 
   async back_forward(b, url) {
     const { page, problems } = await open(b, url);
-    const index = async what => {
-      await waitFor(`the index (${what})`, 30, () => page.evaluate(() =>
-        location.pathname.endsWith('/index.html') && document.readyState === 'complete' &&
-        document.querySelectorAll('a[href$=".html"]').length > 0).catch(() => false));
+    const at = async (path, what) => {
+      await waitFor(`${path} (${what})`, 30, () => page.evaluate(path =>
+        location.pathname.endsWith(path) && document.readyState === 'complete', path).catch(() => false));
     };
-    await Promise.all([page.waitForNavigation(), page.click('#bar h1 a')]);
-    await index('by the bar\'s link');
-    await page.goBack();
+    // The browser's own steps through its history. A page the browser kept
+    // (its back-forward cache) comes back with no navigation event, which
+    // puppeteer's wait misses in Firefox: the page's place is waited for.
+    const step = (how, path, what) => {
+      page[how]().catch(() => {});
+      return at(path, what);
+    };
+    await page.click('#bar h1 a');
+    await at('/index.html', 'by the bar\'s link');
+    await step('goBack', `/${game}.html`, 'back');
     await plays(page, 'back from the index');
     console.log(`back: ${await navigation(page)}`);
-    await page.goForward();
-    await index('forward again');
-    await page.goBack();
+    await step('goForward', '/index.html', 'forward');
+    await step('goBack', `/${game}.html`, 'back again');
     await plays(page, 'back again');
     assert(problems.length === 0, 'console: ' + problems.join('; '));
   },
