@@ -3,7 +3,8 @@
 // [BROWSER].
 //   reload        the browser's own reload (the reload button, F5: puppeteer's
 //                 page.reload, not location.reload) right after the first
-//                 visit, and again once the service worker controls the page
+//                 visit, and again once the service worker is active: that
+//                 page is the worker's
 //   reload_ended  the browser's reload of a page whose game has ended
 //   play_again    "Play again" after the game ended
 //   back_forward  away to the index by the bar's link, back, forward to the
@@ -19,7 +20,7 @@
 import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { runOne, plays, waitFor } from './harness.mjs';
+import { runOne, plays, waitFor, workerKeeps } from './harness.mjs';
 
 const [site, game, name, browserName = 'chromium'] = process.argv.slice(2);
 function assert(ok, message) { if (!ok) throw new Error(message); }
@@ -82,9 +83,13 @@ const CASES = {
     await page.reload();
     await plays(page, 'the reload right after the first visit', { newDocument: true });
     assert(await navigation(page) === 'reload', `the page was not reloaded (${await navigation(page)})`);
-    await controlled(page);
+    // A reload while the worker installs may stay out of its hands (it
+    // claims the pages open as it activates): the next one, once it is
+    // active, is in them.
+    await workerKeeps(page);
     await page.reload();
     await plays(page, 'the reload with the worker in control', { newDocument: true });
+    assert(await page.evaluate(() => Boolean(navigator.serviceWorker.controller)), 'the worker does not control the reloaded page');
     assert(problems.length === 0, 'console: ' + problems.join('; '));
   },
 
