@@ -1,5 +1,7 @@
 #include "planetshot.h"
 
+#include "platform.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -357,6 +359,7 @@ bool mainLoopPass(bool &gameOver, bool &newTarget) {
     if (gameOver) return false;
     while (ticks.load() == 0) {
         // busy poll: the only sleep is the pause after each frame
+        waitForTick();
     }
     while (ticks.load() > 0) {
         ticks.fetch_sub(1);

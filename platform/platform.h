@@ -74,6 +74,16 @@ inline int fail(StartFailure what) {
     return EXIT_FAILURE;
 }
 
+// Waits until a tick may be due: where the game's timer runs on a thread of
+// its own (every desktop) nothing, so that a loop calling it is the busy
+// poll it was; in a browser page, whose one thread the timer needs, gives
+// the page its thread until the next tick is due.
+#ifdef __EMSCRIPTEN__
+void waitForTick();
+#else
+inline void waitForTick() {}
+#endif
+
 // The same on every platform (start_failure.cpp) ------------------------------
 
 // The line reportStartFailure writes (with its newline): "PROGRAM: WHAT:

@@ -1,11 +1,10 @@
 // How long a game's page takes to show the game's first frame, in the web
 // tests' headless Chromium: node tools/measure-first-frame.mjs
-// [--isolated] SITE_DIR [RUNS] [GAME...]; --isolated serves the folder as ./play web
-// does, with the isolation headers (the first visit then has no reload).
+// SITE_DIR [RUNS] [GAME...].
 // Each run starts the browser with a fresh profile and opens the page
-// twice: the first visit (the page loaded, the service worker installed,
-// the page reloaded by it, the game started) and then a warm visit in a
-// new tab (the worker and its kept files in place). Times are from the
+// twice: the first visit (the page loaded, the game started, the service
+// worker installed beside it) and then a warm visit in a new tab (the
+// worker and its kept files in place). Times are from the
 // page's opening (the navigation's start) to the first frame reaching the
 // canvas (the page's `game-first-frame` mark). Prints each
 // run, then the median and range per game with the load average (1 min)
@@ -14,10 +13,9 @@ import { readFileSync } from 'node:fs';
 import { serve, launch, waitFor } from '../tests/web/harness.mjs';
 
 const argv = process.argv.slice(2);
-const isolated = argv[0] === '--isolated';
-const [site, runsArg = '5', ...gamesArg] = isolated ? argv.slice(1) : argv;
+const [site, runsArg = '5', ...gamesArg] = argv;
 if (!site) {
-  console.error('usage: node tools/measure-first-frame.mjs [--isolated] SITE_DIR [RUNS] [GAME...]');
+  console.error('usage: node tools/measure-first-frame.mjs SITE_DIR [RUNS] [GAME...]');
   process.exit(2);
 }
 const RUNS = Number(runsArg);
@@ -30,7 +28,7 @@ const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ')[0];
 // (epoch ms) or since the navigation's start when `since` is null].
 async function firstFrame(page, since) {
   await waitFor('the first frame', 60, () => page.evaluate(() =>
-    window.crossOriginIsolated && typeof AllegroWeb !== 'undefined' && AllegroWeb.stats.firstFrame >= 0)
+    typeof AllegroWeb !== 'undefined' && AllegroWeb.stats.firstFrame >= 0)
     .catch(() => false), 10);
   const { origin, mark } = await page.evaluate(() => ({
     origin: performance.timeOrigin,
@@ -40,7 +38,7 @@ async function firstFrame(page, since) {
 }
 
 const median = xs => { const s = [...xs].sort((a, b) => a - b); const m = s.length >> 1; return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2; };
-const server = await serve(site, { isolated });
+const server = await serve(site);
 const summary = [];
 try {
   for (const game of GAMES) {

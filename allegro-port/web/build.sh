@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the game library for the web (static, Emscripten, threads) from
+# Builds the game library for the web (static, Emscripten) from
 # Debian's own source package, once: the result stays in $1 (default
 # build/web-allegro) and a later run returns at once while it was built from
 # the same patches and web drivers. Our patches in patches/ are applied
@@ -23,11 +23,11 @@ cp -r "$HERE/src/." "$OUT/src/src/"
 cp "$HERE"/include/allegro/platform/*.h "$OUT/src/include/allegro/platform/"
 
 # Only the core library, with no X11, sound or modules: the web layer is
-# its platform. Threads: the game runs in a worker and the library's timer
-# and input threads beside it. Optimised for size, and as bitcode (-flto)
-# so that the games' link drops what they never call. The build type's own
-# -O3 would come after them: it is left out.
-FLAGS="-pthread -Oz -flto"
+# its platform. No threads: the game runs on the page's own thread, and the
+# web layer runs its timers and takes its input there. Optimised for size,
+# and as bitcode (-flto) so that the games' link drops what they never
+# call. The build type's own -O3 would come after them: it is left out.
+FLAGS="-Oz -flto"
 rm -rf "$OUT/build"
 emcmake cmake -S "$OUT/src" -B "$OUT/build" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_INSTALL_PREFIX="$PREFIX" -DSHARED=OFF -DCMAKE_C_FLAGS="$FLAGS" \

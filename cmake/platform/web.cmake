@@ -1,6 +1,6 @@
 # The web (Emscripten): the game library is the port's static build for the
-# web; each program is GAME.js with GAME.wasm and GAME.worker.js, which the
-# pages packaging/web/ makes load (and whose icons it renders); nothing is
+# web; each program is GAME.js with GAME.wasm, which the pages
+# packaging/web/ makes load (and whose icons it renders); nothing is
 # installed.
 include(${PROJECT_SOURCE_DIR}/allegro-port/web/WebAllegro.cmake)
 set(ARCADE_PLATFORM_FOLDER web)

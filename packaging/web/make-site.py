@@ -2,7 +2,7 @@
 """Makes the web folder: make-site.py ROOT GAMES_BUILD ALLEGRO_PREFIX OUT.
 
 The index (each game's screenshots, on a desktop and on a phone, one line
-and controls), a page per game with its program (GAME.js, GAME.wasm, GAME.worker.js), the library's page
+and controls), a page per game with its program (GAME.js, GAME.wasm), the library's page
 glue, a web app manifest per game with icons rendered from data/GAME.svg,
 and the service worker with the list of every file, for offline play.
 Every script is minified (Debian's terser: compressed, local names
@@ -80,7 +80,7 @@ for game, width, height, controls, touch in games:
     values = {'GAME': game, 'TITLE': escape(desktop_entry(game, 'Name')),
               'COMMENT': escape(desktop_entry(game, 'Comment')), 'WIDTH': width,
               'HEIGHT': height, 'CONTROLS': escape(controls), 'TOUCH': escape(touch)}
-    for suffix in ('.js', '.wasm', '.worker.js'):
+    for suffix in ('.js', '.wasm'):
         shutil.copy(os.path.join(BUILD, game, game + suffix), OUT)
     for picture in (game + '.png', 'phone-' + game + '.png'):
         shutil.copy(os.path.join(ROOT, 'docs', 'images', picture), OUT)

@@ -1,28 +1,18 @@
 #!/usr/bin/env python3
 """Serves the web folder on this computer: serve.py DIR [PORT].
 
-A static server on 127.0.0.1 (port 0: a free one) that sends the two
-headers making the pages cross-origin isolated, so that a game starts on
-the first visit without the service worker's reload. Prints the address.
+A plain static server on 127.0.0.1 (port 0: a free one), as any static
+host serves the folder: no special headers, the right types for the
+program and the manifests. Prints the address.
 """
 import functools
 import http.server
 import sys
 
-ISOLATION = {
-    'Cross-Origin-Opener-Policy': 'same-origin',
-    'Cross-Origin-Embedder-Policy': 'require-corp',
-}
-
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json'}
-
-    def end_headers(self):
-        for name, value in ISOLATION.items():
-            self.send_header(name, value)
-        super().end_headers()
 
 
 def main():

@@ -70,7 +70,7 @@ export function commonChecks(game, firstFrame) {
       for (const [what, box, colour] of firstFrame)
         assert(count(img, box, colour) > 0, `no ${what}`);
       const ms = await page.evaluate(() => performance.getEntriesByName('game-first-frame')[0].startTime);
-      console.log(`first frame ${ms.toFixed(0)} ms after the page was opened (its second load, the service worker's)`);
+      console.log(`first frame ${ms.toFixed(0)} ms after the page was opened`);
       assert(problems.length === 0, 'console: ' + problems.join('; '));
     },
 

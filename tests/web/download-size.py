@@ -42,13 +42,15 @@ def main():
     print('| game | total | wasm | js | worker | page (html, its styles and scripts, sw.js) |')
     print('|---|---|---|---|---|---|')
     for game in games:
-        own = {p.format(game): gzipped(os.path.join(site, p.format(game))) for p in OWN}
+        # A single-threaded build has no GAME.worker.js.
+        own = {p.format(game): gzipped(os.path.join(site, p.format(game))) for p in OWN
+               if os.path.exists(os.path.join(site, p.format(game))) or p != '{}.worker.js'}
         files = named(os.path.join(site, game + '.html')) + [WORKER]
         shared = sum(gzipped(os.path.join(site, n)) for n in files if n not in own)
         total = sum(own.values()) + shared
         page = own[game + '.html'] + shared
         print(f'| {game} | {total / KB:.1f} KB | {own[game + ".wasm"] / KB:.1f} KB | '
-              f'{own[game + ".js"] / KB:.1f} KB | {own[game + ".worker.js"] / KB:.1f} KB | '
+              f'{own[game + ".js"] / KB:.1f} KB | {own.get(game + ".worker.js", 0) / KB:.1f} KB | '
               f'{page / KB:.1f} KB |')
         if limit is not None and total > limit * KB:
             over.append(f'{game}: {total / KB:.1f} KB')

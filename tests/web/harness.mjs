@@ -1,7 +1,7 @@
 // What the web tests share: the built folder served by a plain static
-// server on 127.0.0.1 (a free port, no special headers; or ./play web's
-// server, which sends the isolation headers), and a real browser (Debian's
-// Chromium, headless, with a fresh profile) opening a game's page.
+// server on 127.0.0.1 (a free port, no special headers; python's own, or
+// ./play web's), and a real browser (Debian's Chromium, headless, with a
+// fresh profile) opening a game's page.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -10,7 +10,7 @@ import { inflateSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
-const ISOLATING_SERVER = fileURLToPath(new URL('../../packaging/web/serve.py', import.meta.url));
+const PLAY_WEB_SERVER = fileURLToPath(new URL('../../packaging/web/serve.py', import.meta.url));
 
 export const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic',
   '--no-first-run', '--disable-background-networking', '--disable-component-update',
@@ -34,9 +34,9 @@ export async function waitFor(what, seconds, predicate, pollMs = 20) {
 }
 
 // python3 -m http.server on port 0 prints the port it took; so does
-// packaging/web/serve.py, which also sends the isolation headers (`isolated`).
-export async function serve(dir, { isolated = false } = {}) {
-  const args = isolated ? ['-u', ISOLATING_SERVER, dir]
+// packaging/web/serve.py, ./play web's server (`playWeb`).
+export async function serve(dir, { playWeb = false } = {}) {
+  const args = playWeb ? ['-u', PLAY_WEB_SERVER, dir]
     : ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', dir];
   const server = spawn('python3', args, { stdio: ['ignore', 'pipe', 'pipe'] });
   let said = '';
@@ -96,12 +96,43 @@ export async function openGame(browser, url, game, width = 1200, height = 900, p
   page.on('pageerror', e => problems.push(String(e)));
   const opened = Date.now();
   await page.goto(url + game + '.html');
-  // The first visit reloads the page once (the service worker taking it
-  // over): an evaluation cut short by that counts as not yet.
-  await waitFor(`${game}'s first frame`, 60, () =>
-    page.evaluate(() => window.crossOriginIsolated && typeof AllegroWeb !== 'undefined' &&
-      AllegroWeb.stats.firstFrame >= 0).catch(() => false), 20);
+  await firstFrame(page, game);
+  await workerKeeps(page);
   return { page, problems, openedAt: opened };
+}
+
+// Where the browser has service workers, waits for the page's to be active:
+// it has then kept the files, as a player's first visit does before the
+// game is played offline.
+export async function workerKeeps(page) {
+  await waitFor('the service worker to keep the files', 30, () => page.evaluate(() =>
+    !('serviceWorker' in navigator && window.isSecureContext) ||
+    navigator.serviceWorker.getRegistration().then(r => Boolean(r && r.active))).catch(() => false), 50);
+}
+
+// Waits for the first picture of the game on `page` (a page or a frame).
+// An evaluation cut short by a navigation counts as not yet.
+export async function firstFrame(page, what) {
+  await waitFor(`${what}: the game's first frame`, 60, () =>
+    page.evaluate(() => typeof AllegroWeb !== 'undefined' && AllegroWeb.stats.firstFrame >= 0)
+      .catch(() => false), 20);
+}
+
+// The game on `page` (a page or a frame) plays: its first picture shows,
+// then PLAY_PICTURES new pictures within PLAY_SECONDS (every game draws
+// new ones untouched: a clock, pursuers, a falling lander). With
+// `newDocument`, only a document loaded since the last such look counts
+// (a reload, not the page it replaced): each look marks the document it
+// saw (the tests' probe, window.testSeenByPlays).
+export const PLAY_PICTURES = 3, PLAY_SECONDS = 20;
+export async function plays(page, what, { newDocument = false } = {}) {
+  await waitFor(`${what}: the game's first frame${newDocument ? ' in a new document' : ''}`, 60, () =>
+    page.evaluate(fresh => (!fresh || !window.testSeenByPlays) && typeof AllegroWeb !== 'undefined' &&
+      AllegroWeb.stats.firstFrame >= 0, newDocument).catch(() => false), 20);
+  const from = await page.evaluate(() => { window.testSeenByPlays = true; return AllegroWeb.stats.frames; });
+  await waitFor(`${what}: ${PLAY_PICTURES} new pictures after the first`, PLAY_SECONDS, () =>
+    page.evaluate(n => window.testSeenByPlays && AllegroWeb.stats.frames >= n, from + PLAY_PICTURES)
+      .catch(() => false), 50);
 }
 
 // The canvas's pixels in the game's own coordinates, of the whole screen or

@@ -3,11 +3,10 @@
 //   focus_margin, focus_bar  a click on the black margin beside the game, or
 //                            on the bar above it, gives the game the
 //                            keyboard: Esc then ends it.
-//   isolated_host            served with the isolation headers (./play
-//                            web's server), the first visit shows the game
-//                            with no reload, and the service worker is set
-//                            up all the same: the game plays again with the
-//                            server gone.
+//   first_visit              served by ./play web's server (a plain static
+//                            one), the first visit shows the game with no
+//                            reload, and the service worker is set up beside
+//                            it: the game plays again with the server gone.
 //   pinch                    on a phone (Chromium's touch emulation, two
 //                            fingers through the DevTools protocol), the
 //                            page's own viewport allows zoom (the same
@@ -106,7 +105,7 @@ const checks = {
   focus_margin: (b, url) => focus(b, url, 'margin'),
   focus_bar: (b, url) => focus(b, url, 'bar'),
 
-  async isolated_host(b, url, server) {
+  async first_visit(b, url, server) {
     const page = await b.newPage();
     await page.setViewport({ width: 1200, height: 900 });
     let loads = 0;
@@ -118,12 +117,10 @@ const checks = {
     await waitFor(`${game}'s first frame`, 30, () => page.evaluate(() =>
       typeof AllegroWeb !== 'undefined' && AllegroWeb.stats.firstFrame >= 0).catch(() => false));
     const first = await page.evaluate(() => ({
-      isolated: window.crossOriginIsolated,
       navigation: performance.getEntriesByType('navigation')[0].type,
       ms: performance.getEntriesByName('game-first-frame')[0].startTime,
     }));
     console.log(`first visit: first frame ${first.ms.toFixed(0)} ms after the page was opened, with no reload`);
-    assert(first.isolated, 'the page is not cross-origin isolated');
     assert(loads === 1 && first.navigation === 'navigate', `the page loaded ${loads} times (${first.navigation})`);
     // The worker, set up beside the running game, keeps the files.
     await waitFor('the service worker to be active', 30, () => page.evaluate(() =>
@@ -140,4 +137,4 @@ const checks = {
 await runOne(site, browserName, `${game} ${check} (${browserName})`, async (browser, url, server) => {
   assert(checks[check], `no check ${check}`);
   await checks[check](browser, url, server);
-}, { isolated: check === 'isolated_host' });
+}, { playWeb: check === 'first_visit' });

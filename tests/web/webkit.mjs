@@ -1,22 +1,22 @@
 // The games' pages in WebKit, standing in for Safari (every browser on an
 // iPhone or iPad is WebKit): WebKitGTK's MiniBrowser driven by Debian's
 // WebKitWebDriver over the W3C WebDriver protocol (node's own fetch), on an
-// Xvfb of its own (the browser has no headless mode). Its Linux build shows
-// SharedArrayBuffer only with JSC_useSharedArrayBuffer=1 in its
-// environment, as Safari does on its own: given for every check but
-// no_shared_memory, which shows what such a browser's player reads.
+// Xvfb of its own (the browser has no headless mode), as it comes: no
+// option in its environment (its Linux build has no SharedArrayBuffer, which
+// the game does without).
 //   node webkit.mjs SITE_DIR GAME CHECK
 //   first_frame       the game's first picture, its colours in their places
 //   escape            Esc ends it, its last frame stays with "Play again",
 //                     which starts a new game
 //   pointer_scaled    gravwing's ring under the pointer on a canvas shown
 //                     larger and smaller than the screen
-//   no_shared_memory  the page says the browser cannot run the game
+//   reload            the browser's own reload (WebDriver's refresh) right
+//                     after the first visit plays the game again
 // Everything started here (Xvfb, the driver, the browser, the server) is
 // ended, also on failure. Exits 0 when the check holds, 1 when not.
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
-import { serve, waitFor, grab, centre, pagePoint, noteText, noteOnScreen, FIRST_FRAME, RED } from './harness.mjs';
+import { serve, waitFor, grab, centre, pagePoint, plays, FIRST_FRAME, RED } from './harness.mjs';
 
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const DRIVER = '/usr/bin/WebKitWebDriver';
@@ -53,7 +53,7 @@ async function freePort() {
 // A WebDriver session of MiniBrowser on a display, the driver's base URL
 // and the session's; commands return their `value` or throw the driver's
 // error.
-export async function launchWebKit({ sharedMemory = true } = {}) {
+export async function launchWebKit() {
   const started = [];
   const end = async () => {
     for (const p of started.reverse()) if (p.exitCode === null && p.signalCode === null) p.kill('SIGTERM');
@@ -64,7 +64,6 @@ export async function launchWebKit({ sharedMemory = true } = {}) {
     const port = await freePort();
     const env = { ...process.env, DISPLAY: x.display };
     delete env.JSC_useSharedArrayBuffer;
-    if (sharedMemory) env.JSC_useSharedArrayBuffer = '1';
     const driver = spawn(DRIVER, [`--port=${port}`, '--host=127.0.0.1'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
     started.push(driver);
     let log = '';
@@ -95,6 +94,7 @@ export async function launchWebKit({ sharedMemory = true } = {}) {
       // arguments; a promise it returns is awaited by the driver.
       evaluate: (fn, ...args) => s('POST', '/execute/sync', { script: `return (${fn}).apply(null, arguments);`, args }),
       goto: url => s('POST', '/url', { url }),
+      reload: () => s('POST', '/refresh', {}),
       size: (width, height) => s('POST', '/window/rect', { width, height }),
       screenshot: async () => Buffer.from(await s('GET', '/screenshot'), 'base64'),
       pointer: actions => s('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse',
@@ -131,13 +131,12 @@ const KEEP_ERRORS = () => {
 };
 
 // Opens a game's page in a window of `width` by `height` and waits for its
-// first picture (the first visit reloads the page once: a look cut short
-// by that counts as not yet).
+// first picture.
 async function openGame(page, url, game, width = 1200, height = 900) {
   await page.size(width, height);
   await page.goto(url + game + '.html');
   await waitFor(`${game}'s first frame`, 60, () => page.evaluate(() =>
-    window.crossOriginIsolated && typeof AllegroWeb !== 'undefined' && AllegroWeb.stats.firstFrame >= 0)
+    typeof AllegroWeb !== 'undefined' && AllegroWeb.stats.firstFrame >= 0)
     .catch(() => false), 50);
   await page.evaluate(KEEP_ERRORS);
   return page.evaluate(() => performance.getEntriesByName('game-first-frame')[0].startTime);
@@ -153,12 +152,6 @@ async function noErrors(page) {
   assert(errors.length === 0, 'page errors: ' + errors.join('; '));
 }
 
-// Within this long of the page's opening the page says why the game
-// cannot run.
-const SAY_SECONDS = 8;
-const NO_SHARED_MEMORY = 'This browser cannot run the game: it does not let the game\'s threads share ' +
-  'memory. Open the page in a current Firefox, Chrome, Edge or Safari.';
-
 const checks = {
   async first_frame(page, url, game) {
     await page.size(1200, 900);
@@ -170,7 +163,7 @@ const checks = {
     const first = await waitFor(`${game}'s first frame`, 60, () => page.evaluate((facts, settle) => new Promise(resolve => {
       let since = -1;
       const look = () => {
-        if (!window.crossOriginIsolated || typeof AllegroWeb === 'undefined') return resolve(null);
+        if (typeof AllegroWeb === 'undefined') return resolve(null);
         if (AllegroWeb.stats.firstFrame < 0) return requestAnimationFrame(look);
         if (since < 0) since = performance.now();
         const context = document.getElementById('screen').getContext('2d');
@@ -185,7 +178,7 @@ const checks = {
       };
       look();
     }), FIRST_FRAME[game], SETTLE_MS).catch(() => null), 50);
-    console.log(`first frame ${first.ms.toFixed(0)} ms after the page was opened (its second load, the service worker's); all seen ${first.after.toFixed(0)} ms later`);
+    console.log(`first frame ${first.ms.toFixed(0)} ms after the page was opened; all seen ${first.after.toFixed(0)} ms later`);
     assert(first.missing.length === 0, `no ${first.missing.join(', no ')}`);
     await page.evaluate(KEEP_ERRORS);
     await noErrors(page);
@@ -238,24 +231,14 @@ const checks = {
     }
   },
 
-  async no_shared_memory(page, url, game) {
-    await page.size(1000, 700);
-    const opened = Date.now();
-    await page.goto(url + game + '.html');
-    const told = await waitFor('the page to say why the game cannot run', SAY_SECONDS, async () => {
-      const text = await noteText(page).catch(() => false);
-      return text && text !== 'Preparing the game…' && text;
-    }, 50);
-    console.log(`after ${((Date.now() - opened) / 1000).toFixed(2)} s the page says: "${told}"`);
-    assert(told === NO_SHARED_MEMORY, `the page says "${told}"`);
-    const state = await page.evaluate(() => ({ isolated: window.crossOriginIsolated, sab: typeof SharedArrayBuffer }));
-    assert(state.isolated && state.sab === 'undefined', `not the browser this case is about (${JSON.stringify(state)})`);
-    // Painted a little after the text is set.
-    let seen = null;
-    await waitFor('the note to be seen on the page', SAY_SECONDS, async () => {
-      seen = await noteOnScreen(page, await page.screenshot());
-      return seen.seen;
-    }, 100).catch(e => { throw new Error(`${e.message} (${JSON.stringify(seen)})`); });
+  async reload(page, url, game) {
+    await openGame(page, url, game);
+    await plays(page, 'the first visit');
+    await page.reload();
+    await plays(page, 'the browser\'s reload right after the first visit', { newDocument: true });
+    const type = await page.evaluate(() => performance.getEntriesByType('navigation')[0].type);
+    assert(type === 'reload', `the page was not reloaded (${type})`);
+    await noErrors(page);
   },
 };
 
@@ -266,7 +249,7 @@ if (import.meta.url === `file://${process.argv[1]}`) {
   try {
     assert(checks[check], `no check ${check}`);
     server = await serve(site);
-    webkit = await launchWebKit({ sharedMemory: check !== 'no_shared_memory' });
+    webkit = await launchWebKit();
     await checks[check](webkit.page, server.url, game);
     console.log(`ok: ${game} ${check} (webkit)`);
   } catch (e) {

@@ -1,9 +1,8 @@
-// A game's page: starts the game once the page is cross-origin isolated (the
-// game's threads share memory, which browsers allow only then; sw.js adds
-// the headers a plain static server does not send, a host may send them
-// itself), scales its canvas to the largest size that fits, offers
-// fullscreen, and once the game has ended keeps its last frame with a "Play
-// again" button. Wherever the game cannot run, the page says why.
+// A game's page: starts the game at once, scales its canvas to the largest
+// size that fits, offers fullscreen, and once the game has ended keeps its
+// last frame with a "Play again" button. Wherever the game cannot run, the
+// page says why. The service worker (sw.js) only keeps the files, for
+// offline play: a page without one plays all the same.
 'use strict';
 var GamePage = (function () {
   const body = document.body;
@@ -16,27 +15,14 @@ var GamePage = (function () {
 
   // What a player reads where the game cannot run.
   const CANNOT = {
-    sharedMemory: 'This browser cannot run the game: it does not let the game\'s threads share ' +
-      'memory. Open the page in a current Firefox, Chrome, Edge or Safari.',
     file: 'The game cannot start from a file opened on disk: it needs a web server. Serve the ' +
       'folder (./play web does) and open the address it gives.',
-    insecure: 'The game starts only over https or from this computer\'s own address ' +
-      '(127.0.0.1 or localhost): this page came over plain http from another host.',
-    serviceWorker: 'This browser window does not allow service workers, which the game needs ' +
-      '(a private window?): open the page in a normal window of a current browser.',
-    inApp: 'This app\'s built-in browser cannot run the game: open the page in your phone\'s ' +
-      'browser (Safari or Chrome).',
+    webAssembly: 'This browser cannot run the game: it does not run WebAssembly, which the game ' +
+      'is made of (a strict security mode may turn it off). Open the page in a current Firefox, ' +
+      'Chrome, Edge or Safari.',
   };
   // An error's text as one line of at most this many characters.
   const LINE_CHARS = 160;
-  // The page opened inside an app rather than in a browser: an iPhone's or
-  // iPad's web view (no "Safari/" of its own), Android's WebView ("wv"), or
-  // an app that names itself.
-  const IN_APP = /\bwv\)|FBA[NV]\/|Instagram|Line\/|Twitter|Snapchat|TikTok|musical_ly|GSA\//;
-  function inApp() {
-    const ua = navigator.userAgent;
-    return IN_APP.test(ua) || (/iPhone|iPad|iPod/.test(ua) && !/Safari\//.test(ua));
-  }
 
   function say(text) {
     note.textContent = text;
@@ -49,11 +35,10 @@ var GamePage = (function () {
     return text.length > LINE_CHARS ? text.slice(0, LINE_CHARS - 1) + '…' : text;
   }
 
-  // The game cannot run in this browser: why, in the player's words (an
-  // app's own browser is the likely cause wherever it is one). Playing
-  // again would not help.
+  // The game cannot run here: why, in the player's words. Playing again
+  // would not help.
   function cannot(reason) {
-    failed(inApp() ? CANNOT.inApp : CANNOT[reason]);
+    failed(CANNOT[reason]);
     again.hidden = true;
   }
 
@@ -133,37 +118,17 @@ var GamePage = (function () {
     });
   fit();
 
-  const workers = 'serviceWorker' in navigator && window.isSecureContext && location.protocol !== 'file:';
-  if (window.crossOriginIsolated) {
-    sessionStorage.removeItem('reloaded');
-    if (typeof SharedArrayBuffer === 'undefined' || typeof Atomics === 'undefined' ||
-        typeof WebAssembly === 'undefined') {
-      cannot('sharedMemory');
-    } else {
-      start();
-      // Isolated already (the host sends the headers, or the worker): the
-      // worker is set up all the same, for offline play, with no reload.
-      if (workers) navigator.serviceWorker.register('sw.js').catch(() => {});
-    }
-  } else if (location.protocol === 'file:') {
+  if (location.protocol === 'file:') {
     cannot('file');
-  } else if (!window.isSecureContext) {
-    cannot('insecure');
-  } else if (!('serviceWorker' in navigator)) {
-    cannot('serviceWorker');
+  } else if (typeof WebAssembly === 'undefined') {
+    cannot('webAssembly');
   } else {
-    // First visit: the service worker that adds the headers takes the page
-    // over once, by reloading it; it also keeps the files for offline play.
-    say('Preparing the game…');
-    navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready)
-      .then(() => {
-        if (sessionStorage.getItem('reloaded') === game) {
-          cannot('sharedMemory');
-        } else {
-          sessionStorage.setItem('reloaded', game);
-          location.reload();
-        }
-      }, () => cannot('serviceWorker'));
+    start();
+    // Where the browser has service workers (not over plain http from
+    // another host, nor in some private windows): the files kept for
+    // offline play, beside the running game.
+    if ('serviceWorker' in navigator && window.isSecureContext)
+      navigator.serviceWorker.register('sw.js').catch(() => {});
   }
 
   return { failed, fit };

@@ -1,8 +1,9 @@
-// The pages' service worker. The games' threads share memory, which a
-// browser allows only in a cross-origin isolated page: this worker adds the
-// two headers that make it so (a plain static server sends neither). It
-// also keeps every file of the folder, so that once loaded the games play
-// offline. The version and the file list are written by packaging/web/make-site.py.
+// The pages' service worker: keeps every file of the folder, so that once
+// loaded the games play offline. While the host answers, every file comes
+// from it (checked anew, so a page and its scripts are always of one
+// version, and a new folder on the host is what the next visit or reload
+// plays); the kept files serve where it does not. The version and the file
+// list are written by packaging/web/make-site.py.
 'use strict';
 const VERSION = '@VERSION@';
 const FILES = [@FILES@];
@@ -12,6 +13,7 @@ self.addEventListener('install', event => {
   event.waitUntil(caches.open(CACHE).then(cache => cache.addAll(FILES)).then(() => self.skipWaiting()));
 });
 
+// The kept files of former versions go.
 self.addEventListener('activate', event => {
   event.waitUntil(caches.keys()
     .then(keys => Promise.all(keys.filter(k => k.startsWith('arcade-games-') && k !== CACHE)
@@ -19,22 +21,15 @@ self.addEventListener('activate', event => {
     .then(() => self.clients.claim()));
 });
 
-function isolated(response) {
-  if (response.status === 0) return response;  // opaque: left as it is
-  const headers = new Headers(response.headers);
-  headers.set('Cross-Origin-Opener-Policy', 'same-origin');
-  headers.set('Cross-Origin-Embedder-Policy', 'require-corp');
-  headers.set('Cross-Origin-Resource-Policy', 'same-origin');
-  return new Response(response.body, { status: response.status, statusText: response.statusText, headers });
-}
-
 self.addEventListener('fetch', event => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
-  // The cache first (offline, and the same files as the page), then the
-  // network.
-  event.respondWith(caches.open(CACHE)
-    .then(cache => cache.match(request, { ignoreSearch: true }))
-    .then(hit => hit || fetch(request))
-    .then(isolated));
+  // Checked anew (no-cache); a navigation's own request cannot carry that,
+  // its address can.
+  const fresh = request.mode === 'navigate' ? new Request(request.url, { cache: 'no-cache' })
+    : new Request(request, { cache: 'no-cache' });
+  event.respondWith(fetch(fresh)
+    .catch(() => caches.open(CACHE)
+      .then(cache => cache.match(request, { ignoreSearch: true }))
+      .then(hit => hit || Response.error())));
 });

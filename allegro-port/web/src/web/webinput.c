@@ -1,39 +1,16 @@
 /* The game library's keyboard and mouse drivers for a browser page. The
- * page's thread puts the browser's events in a queue in the program's
- * shared memory (allegro-web.js); a thread here reads it every few
- * milliseconds and hands each event to the library, as the X11 input thread
- * does with the X server's events.
+ * game runs on the page's own thread and waits between its frames: the
+ * browser's key and pointer events, which reach the page meanwhile, are
+ * handed to the library as they arrive (allegro-web.js calls the functions
+ * at the end), which sets key[], the keyboard buffer and the mouse's state
+ * as the X11 input thread does with the X server's events.
  */
 #include <emscripten.h>
-#include <pthread.h>
 #include <stdio.h>
-#include <string.h>
-#include <time.h>
 
 #include "allegro/platform/aintweb.h"
 
-/* Events, four ints each: what, and up to three values. */
-enum {
-   EVENT_KEY_DOWN = 1,    /* scancode, character */
-   EVENT_KEY_UP = 2,      /* scancode */
-   EVENT_MOUSE_MOVE = 3,  /* x, y in the screen's pixels */
-   EVENT_BUTTON_DOWN = 4, /* button (0 left, 1 right, 2 middle) */
-   EVENT_BUTTON_UP = 5,
-   EVENT_WHEEL = 6        /* steps, up positive */
-};
-
-#define EVENT_INTS 4
-#define QUEUE_EVENTS 1024
-#define POLL_NS 2000000L
-
-/* head is written by the page, tail here; both count events, modulo
- * QUEUE_EVENTS. */
-static int queue[QUEUE_EVENTS * EVENT_INTS];
-static int head, tail;
-
-static pthread_t input_thread;
-static volatile int input_alive;
-static volatile int keyboard_on, mouse_on;
+static int keyboard_on, mouse_on;
 
 /* ------------------------------------------------------------------------
  * The mouse
@@ -206,7 +183,7 @@ static int web_keyboard_init(void)
    for (i = 0; i < sizeof KEYS / sizeof KEYS[0]; i++)
       used += (size_t)snprintf(table + used, sizeof table - used, "%s=%d;", KEYS[i].code,
                                KEYS[i].scancode);
-   MAIN_THREAD_EM_ASM({ AllegroWeb.keys(UTF8ToString($0)); }, table);
+   EM_ASM({ AllegroWeb.keys(UTF8ToString($0)); }, table);
    keyboard_on = TRUE;
    return 0;
 }
@@ -233,55 +210,61 @@ KEYBOARD_DRIVER keyboard_web = {
 };
 
 /* ------------------------------------------------------------------------
- * The queue's reader
+ * The page's events, called from allegro-web.js while the game waits
  * ------------------------------------------------------------------------ */
 
-static void handle(const int *e)
+/* Each is a page event, within which nothing waits (the game's callbacks
+ * run in it, as in the X11 input thread). */
+EMSCRIPTEN_KEEPALIVE void allegro_web_key(int scancode, int character, int down)
 {
-   switch (e[0]) {
-      case EVENT_KEY_DOWN: if (keyboard_on) key_down(e[1], e[2]); break;
-      case EVENT_KEY_UP: if (keyboard_on) key_up(e[1]); break;
-      case EVENT_MOUSE_MOVE: if (mouse_on) mouse_moved(e[1], e[2]); break;
-      case EVENT_BUTTON_DOWN: if (mouse_on) button(e[1], TRUE); break;
-      case EVENT_BUTTON_UP: if (mouse_on) button(e[1], FALSE); break;
-      case EVENT_WHEEL: if (mouse_on) { _mouse_z += e[1]; _handle_mouse_input(); } break;
-      default: break;
-   }
+   if (!keyboard_on)
+      return;
+   _web_nested++;
+   if (down)
+      key_down(scancode, character);
+   else
+      key_up(scancode);
+   _web_nested--;
 }
 
-static void *input_thread_func(void *unused)
+/* The pointer, in the screen's pixels. */
+EMSCRIPTEN_KEEPALIVE void allegro_web_pointer(int x, int y)
 {
-   const struct timespec period = { 0, POLL_NS };
-   (void)unused;
-   while (input_alive) {
-      int end = __atomic_load_n(&head, __ATOMIC_ACQUIRE);
-      while (tail != end) {
-         handle(&queue[(tail % QUEUE_EVENTS) * EVENT_INTS]);
-         __atomic_store_n(&tail, (tail + 1) % QUEUE_EVENTS, __ATOMIC_RELEASE);
-      }
-      nanosleep(&period, NULL);
-   }
-   return NULL;
+   if (!mouse_on)
+      return;
+   _web_nested++;
+   mouse_moved(x, y);
+   _web_nested--;
 }
 
-int _web_input_start(void)
+/* A button (0 left, 1 right, 2 middle) pressed or let go. */
+EMSCRIPTEN_KEEPALIVE void allegro_web_button(int which, int down)
 {
-   head = tail = 0;
-   MAIN_THREAD_EM_ASM({ AllegroWeb.queue(HEAPU8.buffer, $0, $1, $2, $3); },
-                      queue, QUEUE_EVENTS, &head, &tail);
-   input_alive = 1;
-   if (pthread_create(&input_thread, NULL, input_thread_func, NULL) != 0) {
-      input_alive = 0;
-      return -1;
-   }
-   return 0;
+   if (!mouse_on)
+      return;
+   _web_nested++;
+   button(which, down);
+   _web_nested--;
+}
+
+/* The wheel turned by `steps`, up positive. */
+EMSCRIPTEN_KEEPALIVE void allegro_web_wheel(int steps)
+{
+   if (!mouse_on)
+      return;
+   _web_nested++;
+   _mouse_z += steps;
+   _handle_mouse_input();
+   _web_nested--;
+}
+
+/* With the system: the page hands its events over from now on. */
+void _web_input_start(void)
+{
+   EM_ASM({ AllegroWeb.input(true); });
 }
 
 void _web_input_stop(void)
 {
-   if (input_alive) {
-      input_alive = 0;
-      pthread_join(input_thread, NULL);
-   }
-   MAIN_THREAD_EM_ASM({ AllegroWeb.queue(null, 0, 0, 0, 0); });
+   EM_ASM({ AllegroWeb.input(false); });
 }

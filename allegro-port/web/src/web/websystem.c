@@ -1,14 +1,8 @@
-/* The game library's system and timer drivers for a browser page. The game
- * runs in a worker thread (PROXY_TO_PTHREAD), so it may wait and spin as on
- * a desktop; the page's own thread shows its screen and takes the input.
+/* The game library's system driver for a browser page: it names the web's
+ * drivers (webgfx.c, webinput.c, webtimer.c). The game runs on the page's
+ * own thread, with no thread beside it: nothing needs a lock.
  */
-#include <pthread.h>
-#include <sched.h>
-#include <string.h>
-#include <time.h>
-
 #include "allegro/platform/aintweb.h"
-#include "allegro/platform/aintunix.h"
 
 static _DRIVER_INFO gfx_list[] = {
    { GFX_WEB, &gfx_web, TRUE },
@@ -38,7 +32,8 @@ static _DRIVER_INFO *web_timer_drivers(void) { return timer_list; }
 static int web_init(void)
 {
    os_type = OSTYPE_UNIX;
-   return _web_input_start();
+   _web_input_start();
+   return 0;
 }
 
 static void web_exit(void)
@@ -54,7 +49,14 @@ static void web_get_executable_name(char *output, int size)
 /* A page's canvas shows the screen at 32 bits a pixel. */
 static int web_desktop_color_depth(void) { return 32; }
 
-static void web_yield_timeslice(void) { sched_yield(); }
+/* One thread: the library's locks have nothing to keep apart. */
+static void *web_create_mutex(void)
+{
+   static int the_mutex;
+   return &the_mutex;
+}
+
+static void web_mutex(void *mutex) { (void)mutex; }
 
 /* Nothing closes a page's game but the game itself. */
 static int web_set_close_button_callback(void (*proc)(void))
@@ -84,103 +86,15 @@ SYSTEM_DRIVER system_web = {
    web_desktop_color_depth,
    NULL,                         /* get_desktop_resolution */
    NULL,                         /* get_gfx_safe_mode */
-   web_yield_timeslice,
-   _unix_create_mutex,
-   _unix_destroy_mutex,
-   _unix_lock_mutex,
-   _unix_unlock_mutex,
+   NULL,                         /* yield_timeslice: _web_rest(0), by name */
+   web_create_mutex,
+   web_mutex,                    /* destroy_mutex */
+   web_mutex,                    /* lock_mutex */
+   web_mutex,                    /* unlock_mutex */
    web_gfx_drivers,
    NULL, NULL,                   /* no sound */
    web_keyboard_drivers,
    web_mouse_drivers,
    NULL,                         /* no joystick */
    web_timer_drivers
-};
-
-/* ------------------------------------------------------------------------
- * Timers: a thread that sleeps between ticks. The library's unix timer
- * thread sleeps with select(), whose timeout the web's libc ignores.
- * ------------------------------------------------------------------------ */
-
-#define TIMER_TO_NSEC(x)  ((long long)((x) * (1000000000.0 / TIMERS_PER_SECOND)))
-#define NSEC_TO_TIMER(x)  ((long)((x) * (TIMERS_PER_SECOND / 1000000000.0)))
-
-static pthread_t timer_thread;
-static volatile int timer_alive;
-
-static long long now_ns(void)
-{
-   struct timespec t;
-   clock_gettime(CLOCK_MONOTONIC, &t);
-   return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
-}
-
-static void sleep_ns(long long ns)
-{
-   struct timespec t;
-   if (ns <= 0)
-      return;
-   t.tv_sec = ns / 1000000000LL;
-   t.tv_nsec = ns % 1000000000LL;
-   nanosleep(&t, NULL);
-}
-
-static void *timer_thread_func(void *unused)
-{
-   long interval = 0x8000;
-   long long before = now_ns();
-   (void)unused;
-   while (timer_alive) {
-      long long after;
-      sleep_ns(TIMER_TO_NSEC(interval));
-      after = now_ns();
-      interval = _handle_timer_tick(NSEC_TO_TIMER(after - before));
-      before = after;
-   }
-   return NULL;
-}
-
-static int web_timer_init(void)
-{
-   timer_alive = 1;
-   if (pthread_create(&timer_thread, NULL, timer_thread_func, NULL) != 0) {
-      timer_alive = 0;
-      return -1;
-   }
-   return 0;
-}
-
-static void web_timer_exit(void)
-{
-   if (timer_alive) {
-      timer_alive = 0;
-      pthread_join(timer_thread, NULL);
-   }
-}
-
-/* rest(): a real sleep, or the callback called until the time is up. The
- * screen's frame is handed to the page first, within the rest's time. */
-void _web_rest(unsigned int ms, void (*callback)(void))
-{
-   long long end = now_ns() + (long long)ms * 1000000LL;
-   _web_screen_rests();
-   if (!callback) {
-      sleep_ns(end - now_ns());
-      return;
-   }
-   while (now_ns() < end)
-      callback();
-}
-
-TIMER_DRIVER timer_web = {
-   TIMER_WEB,
-   empty_string,
-   empty_string,
-   "Web timers",
-   web_timer_init,
-   web_timer_exit,
-   NULL, NULL,    /* install_int, remove_int */
-   NULL, NULL,    /* install_param_int, remove_param_int */
-   NULL, NULL,    /* can_simulate_retrace, simulate_retrace */
-   _web_rest
 };

@@ -1,6 +1,7 @@
-/* The game library's web platform: what its drivers share. The page's
- * JavaScript (allegro-web.js) shows the screen on a canvas and puts the
- * browser's key and pointer events in a queue that the input thread reads.
+/* The game library's web platform: what its drivers share. The game runs
+ * on the page's own thread; the page's JavaScript (allegro-web.js) shows
+ * the screen on a canvas and hands the browser's key and pointer events to
+ * the input drivers while the game waits.
  */
 #ifndef AINTWEB_H
 #define AINTWEB_H
@@ -20,11 +21,21 @@ extern KEYBOARD_DRIVER keyboard_web;
 extern MOUSE_DRIVER mouse_web;
 extern TIMER_DRIVER timer_web;
 
-/* The input queue: started with the system, read every few milliseconds. */
-int _web_input_start(void);
+/* The page hands its events to the input drivers from the system's start
+ * to its end (webinput.c). */
+void _web_input_start(void);
 void _web_input_stop(void);
+/* The waits (webtimer.c): rest(), which the library's rest_callback calls
+ * by name; until the next timer is due; after a display frame's time
+ * without a wait, one turn of the page. */
+/* Within a timer callback or a page event: no wait (webtimer.c). */
+extern int _web_nested;
 void _web_rest(unsigned int ms, void (*callback)(void));
-/* The program rests: the screen holds a whole frame. */
-void _web_screen_rests(void);
+void _web_wait_for_timer(void);
+void _web_frame_turn(void);
+/* A copy from a memory bitmap to the screen's kind, which blit() calls by
+ * name (webgfx.c). */
+void _web_blit_from_memory(BITMAP *source, BITMAP *dest, int source_x, int source_y,
+                           int dest_x, int dest_y, int width, int height);
 
 #endif

@@ -1,0 +1,161 @@
+/* The game library's timer driver for a browser page, and its waits. The
+ * game runs on the page's own thread, so nothing runs beside it: the
+ * installed timers (install_int and the like) are run from the page's clock
+ * by the library's own timer loop (_handle_timer_tick), given all the time
+ * that has passed since it last ran, whenever the game waits or shows a
+ * frame. Each second thus holds as many ticks as on a desktop, however late
+ * the browser gives the thread back. Every wait gives the thread to the
+ * browser (Asyncify: emscripten_sleep), which meanwhile shows the screen
+ * and hands the game its input.
+ */
+#include <emscripten.h>
+#include <limits.h>
+#include <math.h>
+
+#include "allegro/platform/aintweb.h"
+
+/* The most time handed to the library's timer loop at once: its counters
+ * are ints. */
+#define LONGEST_RUN TIMERS_PER_SECOND
+/* A display frame (ms): the longest the game runs without a wait before
+ * the page gets a turn, and the longest wait for a timer when none is
+ * installed. */
+#define FRAME_MS (1000.0 / 60.0)
+
+/* A timer callback or a page event (webinput.c) is running: it was not
+ * called through calls that can unwind, so nothing waits, and the timers
+ * do not run within it. */
+int _web_nested;
+
+static int timers_on;
+/* The page's clock (ms) when the timers were installed, the time handed to
+ * the library's timer loop since (in its units), and when the page last had
+ * its thread back. */
+static double started_ms;
+static long long handed_units;
+static double last_turn_ms;
+
+static long long clock_units(void)
+{
+   return (long long)((emscripten_get_now() - started_ms) * (TIMERS_PER_SECOND / 1000.0));
+}
+
+/* The time until the first installed timer is due, in the library's units
+ * from what it was last handed; LONG_MAX when none is installed. */
+static long first_due(void)
+{
+   long first = LONG_MAX;
+   int i;
+   for (i = 0; i < MAX_TIMERS; i++) {
+      const TIMER_QUEUE *t = &_timer_queue[i];
+      if ((t->proc || t->param_proc) && (t->speed > 0) && (t->counter < first))
+         first = t->counter;
+   }
+   return first;
+}
+
+/* Runs every timer callback due by now, as often as each fell due; TRUE
+ * when one ran. */
+static int run_timers(void)
+{
+   long long now, step;
+   int ran;
+   if (!timers_on || _web_nested)
+      return FALSE;
+   now = clock_units();
+   ran = now - handed_units >= first_due();
+   _web_nested++;
+   while (now > handed_units) {
+      step = now - handed_units < LONGEST_RUN ? now - handed_units : LONGEST_RUN;
+      _handle_timer_tick((int)step);
+      handed_units += step;
+   }
+   _web_nested--;
+   return ran;
+}
+
+/* Gives the page its thread for `ms` (at the least for one turn of its
+ * event loop), then runs the timers that fell due meanwhile. */
+static void give_back(double ms)
+{
+   if (_web_nested)
+      return;
+   emscripten_sleep(ms > 0 ? (unsigned int)ceil(ms) : 0);
+   last_turn_ms = emscripten_get_now();
+   run_timers();
+}
+
+/* rest(0), the platform's wait for a tick, and a copy to the screen of the
+ * picture it shows already: nothing new can happen before a timer is due,
+ * so the page has its thread until then (for a display frame when no timer
+ * is installed). A timer due already runs at once and no time is lost. */
+void _web_wait_for_timer(void)
+{
+   long due;
+   if (run_timers())
+      return;
+   due = first_due();
+   if (!timers_on || (due == LONG_MAX)) {
+      give_back(FRAME_MS);
+      return;
+   }
+   give_back((handed_units + due) * (1000.0 / TIMERS_PER_SECOND) -
+             (emscripten_get_now() - started_ms));
+}
+
+/* Before a new picture reaches the screen: a game that has run for a
+ * display frame without a wait (catching up on ticks) gives the page a
+ * turn, so that it still shows a picture a frame and takes its input. */
+void _web_frame_turn(void)
+{
+   if (emscripten_get_now() - last_turn_ms >= FRAME_MS)
+      give_back(0);
+   else
+      run_timers();
+}
+
+static int web_timer_init(void)
+{
+   started_ms = last_turn_ms = emscripten_get_now();
+   handed_units = 0;
+   timers_on = TRUE;
+   return 0;
+}
+
+static void web_timer_exit(void)
+{
+   timers_on = FALSE;
+}
+
+/* rest(), called by name from the library's rest_callback: the page has
+ * its thread until the time is up, or, with a callback, the callback is
+ * called at each of the page's turns until then. rest(0) gives up the rest
+ * of the game's time slice, which here lasts until the next timer is due. */
+void _web_rest(unsigned int ms, void (*callback)(void))
+{
+   double end = emscripten_get_now() + ms, left;
+   if (_web_nested)
+      return;
+   if (!ms) {
+      _web_wait_for_timer();
+      return;
+   }
+   while ((left = end - emscripten_get_now()) > 0) {
+      if (callback)
+         callback();
+      give_back(callback ? 0 : left);
+   }
+}
+
+TIMER_DRIVER timer_web = {
+   TIMER_WEB,
+   empty_string,
+   empty_string,
+   "Web timers",
+   web_timer_init,
+   web_timer_exit,
+   NULL, NULL,    /* install_int, remove_int: the library's own list */
+   NULL, NULL,    /* install_param_int, remove_param_int */
+   NULL, NULL,    /* can_simulate_retrace, simulate_retrace */
+   NULL           /* rest: _web_rest, called by name */
+};
