@@ -6,6 +6,13 @@ import {
   assert, centre, commonChecks, count, moveTo, pagePoint, RED, sleep, WHITE, YELLOW
 } from '../checks.mjs';
 
+// The game seeds its world from the clock's second (srand(time(NULL))): a
+// world dealt again starts in the next second, or it is the same world.
+async function nextSecond() {
+  const dealt = Math.floor(Date.now() / 1000);
+  while (Math.floor(Date.now() / 1000) === dealt) await sleep(1000 - Date.now() % 1000);
+}
+
 const game = 'planetshot';
 // What the game's first picture shows, where (the same facts as the
 // window tests: colours in their places).
@@ -73,6 +80,7 @@ export const checks = {
           clear = !PLANET.some(c => way.at(x, y).join() === c.join());
       if (clear) break;
       await page.close();
+      await nextSecond();
     }
     // The barrel's white core, read inside the gun's own 32 pixels only: a
     // target placed near the gun is white too.
@@ -154,6 +162,7 @@ export const touch = {
           for (let x = NEAR_GUN[0]; x <= NEAR_GUN[2] && clear; x++) clear = !same(near.at(x, y), RED);
         if (clear) break;
         await opened.page.close();
+        await nextSecond();
       }
       const { page, problems, fingers } = opened;
       const GUN = [384, 284, 415, 315], CHARGE_ROW = [370, 280, 430, 280];
