@@ -41,7 +41,9 @@ void writeLine(const std::string &line) {
 // SIGABRT. Ending here with _exit runs no exit handler on any thread. The
 // size watch's connection is lost only with the server, so its loss is the
 // game's too.
-int onDisplayLost(Display *display) { x11::endWithLine(x11::lostDisplayLine(DisplayString(display))); }
+int onDisplayLost(Display *display) {
+    x11::endWithLine(lostDisplayLine(x11::program.c_str(), DisplayString(display)));
+}
 
 // Sizes of the texts an X error is told by.
 const int ERROR_TEXT_SIZE = 160;
@@ -83,9 +85,7 @@ int onXError(Display *display, XErrorEvent *error) {
     else
         snprintf(number, sizeof number, "%d", error->request_code);
     XGetErrorDatabaseText(display, "XRequest", number, number, request, sizeof request);
-    x11::endWithLine(x11::program + ": X error on the display " +
-                     oneLineExcerpt(DisplayString(display)) + ": " + oneLineExcerpt(text) +
-                     " in request " + oneLineExcerpt(request) + "\n");
+    x11::endWithLine(xErrorLine(x11::program.c_str(), DisplayString(display), text, request));
 }
 
 //----------------------------------------------------------------------------
@@ -129,11 +129,6 @@ void endWithLine(const std::string &line) {
         _exit(1);
     }
     for (;;) pause();
-}
-
-std::string lostDisplayLine(const char *displayName) {
-    return program + ": lost the display " + oneLineExcerpt(displayName) +
-           ": the connection to the X server was closed\n";
 }
 
 void catchEnds() {

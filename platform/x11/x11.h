@@ -1,4 +1,4 @@
-// What the X11 files of the desktop share with one another.
+// What the X11 files of the platform share with one another.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -27,13 +27,6 @@ void learnExtensions(Display *display);
 // Ends the process with status 1 after `line` on stderr, unless another
 // thread already ends it (then waits for that end).
 [[noreturn]] void endWithLine(const std::string &line);
-// The line told when the display went away.
-std::string lostDisplayLine(const char *displayName);
-
-// Reaching the display (platform_x11.cpp) ------------------------------------
-
-// Empty when the display opens; otherwise why it does not.
-std::string probeDisplay();
 
 // The watches on the open window (watches_x11.cpp) --------------------------
 
