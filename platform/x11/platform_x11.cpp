@@ -87,17 +87,18 @@ void setIdentity() {
     XUNLOCK();
 }
 
-// Opens the display with what Xlib says of a refusal ("Authorization
-// required, ...") kept: Xlib writes it straight to stderr, so stderr goes to
-// a scratch file meanwhile and the server's words become part of our line.
-// The connection, or null and *whyNot the line telling why.
-Display *openQuietly(std::string *whyNot) {
-    const char *name = getenv("DISPLAY");
-    if (name == nullptr || name[0] == '\0') {
-        *whyNot = unreachedDisplayLine(x11::program.c_str(), Unreached::NoName, "", "");
-        return nullptr;
-    }
+// An X server that loses its last client resets, and closes every
+// connection still in its handshake without a word (KillAllClients at the
+// end of its dispatch loop): a first connection made as another client
+// leaves a bare server is dropped so. Silence is asked again, a few times a
+// little apart; a refusal comes with words and is told at once.
+const int SILENT_TRIES = 5;
+const useconds_t SILENT_PAUSE_US = 10000;
 
+// XOpenDisplay with what Xlib says of a refusal ("Authorization required,
+// ...") kept: Xlib writes it straight to stderr, so stderr goes to a scratch
+// file meanwhile and the server's words come back in *said.
+Display *openCatchingWords(std::string *said) {
     fflush(stderr);
     FILE *caught = tmpfile();
     int saved = caught ? dup(STDERR_FILENO) : -1;
@@ -107,17 +108,33 @@ Display *openQuietly(std::string *whyNot) {
         dup2(saved, STDERR_FILENO);
         close(saved);
     }
-    std::string said;
+    said->clear();
     if (caught) {
         char text[REFUSAL_TEXT_SIZE] = "";
         rewind(caught);
         size_t n = fread(text, 1, sizeof text - 1, caught);
-        said.assign(text, n);
+        said->assign(text, n);
         fclose(caught);
     }
-    if (display) return display;
-    while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' '))
-        said.pop_back();
+    while (!said->empty() &&
+           (said->back() == '\n' || said->back() == '\r' || said->back() == ' '))
+        said->pop_back();
+    return display;
+}
+
+// The display's connection, or null and *whyNot the line telling why.
+Display *openQuietly(std::string *whyNot) {
+    const char *name = getenv("DISPLAY");
+    if (name == nullptr || name[0] == '\0') {
+        *whyNot = unreachedDisplayLine(x11::program.c_str(), Unreached::NoName, "", "");
+        return nullptr;
+    }
+    std::string said;
+    for (int i = 0; i < SILENT_TRIES; i++) {
+        if (i > 0) usleep(SILENT_PAUSE_US);
+        if (Display *display = openCatchingWords(&said)) return display;
+        if (!said.empty()) break;
+    }
     const Unreached why = said.empty()                ? Unreached::NoAnswer
                           : aboutAuthorisation(said) ? Unreached::Authorisation
                                                      : Unreached::Refusal;
@@ -153,9 +170,11 @@ void writeLine(const std::string &line) {
 bool setUpPlatform(const char *program) {
     x11::program = program;
     x11::holdEndSignals();
+    // Before the first connection: a server that drops it as it is made
+    // must not end the game by SIGPIPE, with no line.
+    x11::catchEnds();
     firstConnection = openQuietly(&unreachedLine);
     if (firstConnection == nullptr) return false;
-    x11::catchEnds();
     xwin_set_window_name(program, program);
     allegro_icon = window_icon;
     return true;
