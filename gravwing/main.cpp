@@ -26,6 +26,7 @@ int main(int argc, char **argv) {
     // As soon as the window is open: until then the end signals are held
     // back, and the platform holds a connection of its own.
     setUpWindow(requestClose);
+    // The screen's size, known once the window is open.
     buffer = create_bitmap(SCREEN_W, SCREEN_H);
     if (!buffer) return fail(StartFailure::BackBuffer);
     clear_to_color(buffer, 0);  // shown until the first tick has drawn a frame

@@ -31,6 +31,7 @@ int main(int argc, char **argv) {
     if (install_mouse() < 0) return fail(StartFailure::Mouse);
     if (install_timer() != 0) return fail(StartFailure::Timer);
     srand(time(NULL));
+    // The screen's size, known once the window is open.
     buffer = create_bitmap(SCREEN_W, SCREEN_H);
     if (!buffer) return fail(StartFailure::BackBuffer);
     // The bodies are strewn over the open window, from the seed above.

@@ -51,6 +51,7 @@ int init() {
         return fail(StartFailure::GameTimer);
     }
 
+    // The screen's size, known once the window is open.
     buffer = create_bitmap(SCREEN_W, SCREEN_H);
     if (buffer == nullptr) {
         timeEndPeriod(1);

@@ -85,6 +85,12 @@ void runStarts(const GameWindow &game, int runs, bool reader, bool killAtShow,
         std::string output;
         bool shown = false;
         double deadline = 0;
+        // Whatever still runs when the check ends, a failed one's included.
+        ~Lane() {
+            endChild(game, 0);
+            endChild(readerPid, 0);
+            if (!output.empty()) unlink(output.c_str());
+        }
     };
     std::vector<std::unique_ptr<Lane>> lanes;
     for (int i = 0; i < LANES; i++) {
@@ -151,7 +157,6 @@ void runStarts(const GameWindow &game, int runs, bool reader, bool killAtShow,
         sleepSeconds(LOOK_S);
     }
     EXPECT_EQ(shown, runs) << "starts that showed their window";
-    for (auto &lane : lanes) endChild(lane->readerPid, 0);
 }
 
 }  // namespace
