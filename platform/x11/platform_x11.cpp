@@ -185,6 +185,7 @@ int openGameWindow(int w, int h) { return set_gfx_mode(GFX_AUTODETECT_WINDOWED, 
 void setUpWindow(void (*requestClose)()) {
     // Ours again, should opening the window have put others in their place.
     x11::catchEnds();
+    x11::releaseScreenSegment();
     // The library's connection runs now. Should the server be gone, the
     // close meets it and ends the game as a lost display.
     XCloseDisplay(firstConnection);

@@ -27,6 +27,9 @@ void learnExtensions(Display *display);
 // Ends the process with status 1 after `line` on stderr, unless another
 // thread already ends it (then waits for that end).
 [[noreturn]] void endWithLine(const std::string &line);
+// Lets the screen's shared memory segment go with the last process that
+// holds it, however the game ends (see ends_x11.cpp).
+void releaseScreenSegment();
 
 // The watches on the open window (watches_x11.cpp) --------------------------
 
