@@ -9,20 +9,24 @@
 
 int main(int argc, char **argv) {
     if (auto status = answerCommandLine(argc, argv, GAME_USAGE)) return *status;
-    // Start-up, in this order: desktop, library, keyboard, timer, mouse,
-    // random numbers, colour depth, window, back buffer, game timer, world.
-    if (!setUpPlatform(GAME_NAME)) return EXIT_FAILURE;
+    // Before the library: it reads the window's class and icon as it makes
+    // its window, and its threads must start with the end signals held.
+    if (!setUpPlatform(GAME_NAME)) return fail(StartFailure::Display);
     if (allegro_init() != 0) return fail(StartFailure::Library);
     if (install_keyboard() != 0) return fail(StartFailure::Keyboard);
     if (install_timer() != 0) return fail(StartFailure::Timer);
     // Not checked: without a mouse the game still plays, firing with Space.
     install_mouse();
     srand(time(NULL));
+    // The depth before the window: set_gfx_mode takes it.
     set_color_depth(COLOUR_DEPTH);
     // The wells are placed around the window's size: never go on without one.
     if (openGameWindow(WINDOW_W, WINDOW_H) != 0 || SCREEN_W <= 0 || SCREEN_H <= 0)
         return fail(StartFailure::Window);
+    // As soon as the window is open: until then the end signals are held
+    // back, and the platform holds a connection of its own.
     setUpWindow(requestClose);
+    // The screen's size, known once the window is open.
     buffer = create_bitmap(SCREEN_W, SCREEN_H);
     if (!buffer) return fail(StartFailure::BackBuffer);
     clear_to_color(buffer, 0);  // shown until the first tick has drawn a frame

@@ -8,15 +8,17 @@
 
 namespace {
 
-// Start-up, in this order: random numbers, desktop, library, colour depth,
-// window, keyboard, mouse, timer, pace, game timer, back buffer, pointer.
 // EXIT_SUCCESS when the game can run; otherwise the status to end with,
-// after one line saying why.
+// after one line saying why. Each step that reads what an earlier one made
+// says so.
 int init() {
     initRandom();
-    if (!setUpPlatform(GAME_NAME)) return EXIT_FAILURE;
+    // Before the library: it reads the window's class and icon as it makes
+    // its window, and its threads must start with the end signals held.
+    if (!setUpPlatform(GAME_NAME)) return fail(StartFailure::Display);
     if (allegro_init() != 0) return fail(StartFailure::Library);
 
+    // The desktop's depth is the library's to read, and the window's to take.
     int depth = desktop_color_depth();
     if (depth == 0) return fail(StartFailure::ColourDepth);
     set_color_depth(depth);
@@ -27,6 +29,8 @@ int init() {
         makePalette(palette);
         set_palette(palette);
     }
+    // As soon as the window is open: until then the end signals are held
+    // back, and the platform holds a connection of its own.
     setUpWindow(requestClose);
 
     if (install_keyboard() != 0) return fail(StartFailure::Keyboard);
@@ -36,6 +40,7 @@ int init() {
     // for ever.
     if (install_timer() != 0) return fail(StartFailure::Timer);
 
+    // The open window's display gives the refresh rate.
     int rate = stepRate(get_refresh_rate());
     dt = 1.0 / rate;
 
@@ -45,6 +50,7 @@ int init() {
         return fail(StartFailure::GameTimer);
     }
 
+    // The screen's size, known once the window is open.
     buffer = create_bitmap(SCREEN_W, SCREEN_H);
     if (buffer == nullptr) {
         releaseMillisecondTimer();

@@ -12,6 +12,7 @@
 // Steps of a game's start-up that can fail, each reported in the same words
 // by every game.
 enum class StartFailure {
+    Display,      // setUpPlatform: the display not reached
     Library,      // install_allegro / allegro_init
     ColourDepth,  // desktop_color_depth
     Window,       // set_gfx_mode
@@ -25,10 +26,10 @@ enum class StartFailure {
 // Call first, before the library starts. Gives the window the class
 // `program` and its icon, makes the loss of the display or an X error end
 // the program with status 1 and one line on stderr naming `program`, and
-// holds SIGTERM, SIGINT and SIGHUP back until setUpWindow. False, after one
-// line on stderr, when the display cannot be reached: then the caller exits
-// with status 1 without starting the library. Where there is no display to
-// reach only the name is kept.
+// holds SIGTERM, SIGINT and SIGHUP back until setUpWindow. False when the
+// display cannot be reached: the caller then ends the start as every failed
+// step does, with fail(StartFailure::Display), before the library starts.
+// Where there is no display to reach only the name is kept.
 bool setUpPlatform(const char *program);
 
 // Opens the game's window: set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0,
@@ -61,10 +62,11 @@ void holdMillisecondTimer();
 void releaseMillisecondTimer();
 
 // Tells why the start failed, in the one line startFailureLine makes (the
-// reason being the library's allegro_error), where a player reads it: on
-// stderr, and on Windows in a message box too. Returns; the caller then
-// exits with status 1. A display lost meanwhile is told as lost, and ends
-// the program as a loss does once the game runs.
+// reason being the library's allegro_error; for Display, what setUpPlatform
+// found), where a player reads it: on stderr, and on Windows in a message
+// box too. Returns; the caller then exits with status 1. A display lost
+// meanwhile is told as lost, and ends the program as a loss does once the
+// game runs.
 void reportStartFailure(StartFailure what);
 
 // The start-failure exit every game's main takes: reportStartFailure(what),
@@ -85,11 +87,26 @@ inline void waitForTick() {}
 #endif
 
 // The same on every platform (start_failure.cpp) ------------------------------
+// Every line a failed start may write is worded there, the ends a running
+// game shares with it (the display lost, an X error) too, so that both say
+// the same.
 
 // The line reportStartFailure writes (with its newline): "PROGRAM: WHAT:
 // REASON", given the library's reason (may be empty; then a plain one), cut
 // to a sensible length.
 std::string startFailureLine(const char *program, StartFailure what, const char *libraryReason);
+
+// Why the display named `display` was not reached: no name given, no
+// answer, or the server's refusal (`said`: its words), of the authorisation
+// or another. The line StartFailure::Display is told by.
+enum class Unreached { NoName, NoAnswer, Authorisation, Refusal };
+std::string unreachedDisplayLine(const char *program, Unreached why, const char *display,
+                                 const char *said);
+// The display's connection lost; an X protocol error (the server's text for
+// it, and the request's name).
+std::string lostDisplayLine(const char *program, const char *display);
+std::string xErrorLine(const char *program, const char *display, const char *error,
+                       const char *request);
 
 // Longest outside value (DISPLAY, the library's reason, the server's) that a
 // report repeats whole.

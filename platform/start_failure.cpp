@@ -1,3 +1,7 @@
+// Every line a game ends with when it cannot start, in the same words in
+// every game: the step that failed, the display not reached, the display
+// lost and an X error; the last two end a running game too, in the same
+// words.
 #include "platform.h"
 
 #include <cstring>
@@ -10,6 +14,7 @@ namespace {
 
 // What failed, in StartFailure's order.
 const char *const FAILED_STEP[] = {
+    "cannot start",
     "cannot start the game library",
     "cannot read the desktop's colour depth",
     "cannot open the game's window",
@@ -54,4 +59,39 @@ std::string startFailureLine(const char *program, StartFailure what, const char 
     const char *reason = libraryReason && libraryReason[0] ? libraryReason : plainReason(what);
     return std::string(program) + ": " + FAILED_STEP[static_cast<int>(what)] + ": " +
            oneLineExcerpt(reason) + "\n";
+}
+
+std::string unreachedDisplayLine(const char *program, Unreached why, const char *display,
+                                 const char *said) {
+    const std::string where = oneLineExcerpt(display ? display : "");
+    const std::string words = oneLineExcerpt(said ? said : "");
+    std::string reason;
+    switch (why) {
+    case Unreached::NoName: reason = "no display found (DISPLAY is not set)"; break;
+    case Unreached::NoAnswer: reason = "cannot open the display " + where; break;
+    case Unreached::Authorisation:
+        reason = "the X server at " + where + " refused the authorisation (" + words +
+                 "); check XAUTHORITY";
+        break;
+    case Unreached::Refusal:
+        reason = "the X server at " + where + " refused the connection (" + words + ")";
+        break;
+    }
+    return std::string(program) + ": " + FAILED_STEP[static_cast<int>(StartFailure::Display)] +
+           ": " + reason + "\n";
+}
+
+//----------------------------------------------------------------------------
+// The ends a running game shares with its start
+//----------------------------------------------------------------------------
+
+std::string lostDisplayLine(const char *program, const char *display) {
+    return std::string(program) + ": lost the display " + oneLineExcerpt(display) +
+           ": the connection to the X server was closed\n";
+}
+
+std::string xErrorLine(const char *program, const char *display, const char *error,
+                       const char *request) {
+    return std::string(program) + ": X error on the display " + oneLineExcerpt(display) + ": " +
+           oneLineExcerpt(error) + " in request " + oneLineExcerpt(request) + "\n";
 }

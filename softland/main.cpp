@@ -9,16 +9,19 @@
 
 int main(int argc, char **argv) {
     if (auto status = answerCommandLine(argc, argv, GAME_USAGE)) return *status;
-    // Start-up, in this order: desktop, library, colour depth, window,
-    // random numbers, timer, game timers, keyboard, back buffer; the craft
-    // is made by the flight loop.
-    if (!setUpPlatform(GAME_NAME)) return EXIT_FAILURE;
+    // Before the library: it reads the window's class and icon as it makes
+    // its window, and its threads must start with the end signals held.
+    if (!setUpPlatform(GAME_NAME)) return fail(StartFailure::Display);
     if (allegro_init() != 0) return fail(StartFailure::Library);
+    // The depth before the window: set_gfx_mode takes it.
     set_color_depth(COLOUR_DEPTH);
     if (openGameWindow(WINDOW_W, WINDOW_H) != 0) return fail(StartFailure::Window);
+    // As soon as the window is open: until then the end signals are held
+    // back, and the platform holds a connection of its own.
     setUpWindow(requestClose);
     srand(time(NULL));
     if (install_timer() != 0) return fail(StartFailure::Timer);
+    // The game's timers run on the library's, installed just before.
     if (install_int_ex(logic_timer, BPS_TO_TIMER(LOGIC_RATE)) != 0 ||
         install_int_ex(score_timer, BPS_TO_TIMER(SCORE_RATE)) != 0)
         return fail(StartFailure::GameTimer);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "start_checks.h"
 #include "window_checks.h"
 #include "desktop_checks.h"
 #include "pointer_cross.h"
@@ -140,6 +141,14 @@ TEST(Desktop, WindowEndedFromOutsideEndsWithStatusOneAndOneLine) {
 }
 
 TEST(Desktop, FailedStartsAreToldInOneLine) { expectStartFailuresToldInOneLine(GAME); }
+
+// On a server that resets when its last client leaves: another client that
+// only reads the windows never breaks a start, and a start whose client is
+// ended as its window first shows tells the display lost.
+TEST(Desktop, StartsWhileAnotherClientPollsTheWindows) { expectStartsWhileAReaderPolls(GAME, 50); }
+TEST(Desktop, KilledAsItFirstShowsTellsTheDisplayLost) {
+    expectKilledAsItFirstShowsToTellTheDisplayLost(GAME, 20);
+}
 // Under window managers, and on Xwayland under Wayland compositors.
 DESKTOP_TESTS(GAME, ICON_PPM, ICON_PGM);
 

@@ -27,6 +27,34 @@ TEST(StartFailure, LineNamesTheGameTheStepAndTheReason) {
     }
 }
 
+// The ends the display brings, each with its outside values cut to one
+// short line: a 200-byte display name is kept to EXCERPT_LIMIT bytes.
+TEST(StartFailure, DisplayLinesNameTheGameAndTheDisplay) {
+    const std::string longName = ":" + std::string(199, '9');
+    const std::string cutName = ":" + std::string(EXCERPT_LIMIT - 1, '9') + "...";
+    struct Case {
+        std::string line, expected;
+    } cases[] = {
+        {unreachedDisplayLine("gravwing", Unreached::NoName, "", ""),
+         "gravwing: cannot start: no display found (DISPLAY is not set)\n"},
+        {unreachedDisplayLine("gravwing", Unreached::NoAnswer, longName.c_str(), ""),
+         "gravwing: cannot start: cannot open the display " + cutName + "\n"},
+        {unreachedDisplayLine("gravwing", Unreached::Authorisation, ":3",
+                              "Invalid MIT-MAGIC-COOKIE-1 key"),
+         "gravwing: cannot start: the X server at :3 refused the authorisation (Invalid "
+         "MIT-MAGIC-COOKIE-1 key); check XAUTHORITY\n"},
+        {unreachedDisplayLine("gravwing", Unreached::Refusal, ":3", "Maximum\nclients"),
+         "gravwing: cannot start: the X server at :3 refused the connection (Maximum?clients)\n"},
+        {lostDisplayLine("orbitchase", ":7"),
+         "orbitchase: lost the display :7: the connection to the X server was closed\n"},
+        {xErrorLine("orbitchase", ":7", "BadWindow (invalid Window parameter)",
+                    "X_GetWindowAttributes"),
+         "orbitchase: X error on the display :7: BadWindow (invalid Window parameter) in "
+         "request X_GetWindowAttributes\n"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(c.line, c.expected);
+}
+
 TEST(StartFailure, ExcerptCutsLongTextAndControlCharacters) {
     const std::string huge(100 * 1024, 'x');
     struct Case {

@@ -5,6 +5,7 @@
 #include "platform.h"
 
 #include <allegro.h>
+#include <xalleg.h>
 
 #include <csignal>
 #include <cstdio>
@@ -41,7 +42,9 @@ void writeLine(const std::string &line) {
 // SIGABRT. Ending here with _exit runs no exit handler on any thread. The
 // size watch's connection is lost only with the server, so its loss is the
 // game's too.
-int onDisplayLost(Display *display) { x11::endWithLine(x11::lostDisplayLine(DisplayString(display))); }
+int onDisplayLost(Display *display) {
+    x11::endWithLine(lostDisplayLine(x11::program.c_str(), DisplayString(display)));
+}
 
 // Sizes of the texts an X error is told by.
 const int ERROR_TEXT_SIZE = 160;
@@ -83,9 +86,7 @@ int onXError(Display *display, XErrorEvent *error) {
     else
         snprintf(number, sizeof number, "%d", error->request_code);
     XGetErrorDatabaseText(display, "XRequest", number, number, request, sizeof request);
-    x11::endWithLine(x11::program + ": X error on the display " +
-                     oneLineExcerpt(DisplayString(display)) + ": " + oneLineExcerpt(text) +
-                     " in request " + oneLineExcerpt(request) + "\n");
+    x11::endWithLine(xErrorLine(x11::program.c_str(), DisplayString(display), text, request));
 }
 
 //----------------------------------------------------------------------------
@@ -125,15 +126,26 @@ std::string program;
 
 void endWithLine(const std::string &line) {
     if (!ending.exchange(true)) {
+        releaseScreenSegment();
         writeLine(line);
         _exit(1);
     }
     for (;;) pause();
 }
 
-std::string lostDisplayLine(const char *displayName) {
-    return program + ": lost the display " + oneLineExcerpt(displayName) +
-           ": the connection to the X server was closed\n";
+// The library draws the screen's picture into a System V shared memory
+// segment (MIT-SHM) and removes the segment only as it shuts down: a game
+// that ends otherwise (_exit on a lost display or an X error, a kill) would
+// leave 1 to 2 MB behind until the machine restarts, and enough of them
+// use up the system's segments for every program. Marked for removal, it
+// goes when the last process that has it attached lets go: done once the
+// window is open (the library has waited for the server's attach), and at
+// an end of ours, which may come while the library is still making the
+// segment (its address is set as soon as the game has it attached).
+void releaseScreenSegment() {
+    const char *address = _xwin.shminfo.shmaddr;
+    if (_xwin.use_shm && address != nullptr && address != reinterpret_cast<const char *>(-1))
+        shmctl(_xwin.shminfo.shmid, IPC_RMID, nullptr);
 }
 
 void catchEnds() {

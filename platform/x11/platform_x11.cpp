@@ -1,4 +1,4 @@
-// The desktop on X11: the calls of main, reaching the display, and the
+// The platform on X11: the calls of main, reaching the display, and the
 // window's identity for window managers.
 #include "platform.h"
 
@@ -87,17 +87,18 @@ void setIdentity() {
     XUNLOCK();
 }
 
-}  // namespace
+// An X server that loses its last client resets, and closes every
+// connection still in its handshake without a word (KillAllClients at the
+// end of its dispatch loop): a first connection made as another client
+// leaves a bare server is dropped so. Silence is asked again, a few times a
+// little apart; a refusal comes with words and is told at once.
+const int SILENT_TRIES = 5;
+const useconds_t SILENT_PAUSE_US = 10000;
 
-// Opens the display (and closes it again) before the library does, so that
-// a failure is told in one line: the reason is empty when it opens. Xlib
-// writes a server's refusal ("Authorization required, ...") straight to
-// stderr, so stderr goes to a scratch file meanwhile and the server's words
-// become part of our line.
-std::string x11::probeDisplay() {
-    const char *name = getenv("DISPLAY");
-    if (name == nullptr || name[0] == '\0') return "no display found (DISPLAY is not set)";
-
+// XOpenDisplay with what Xlib says of a refusal ("Authorization required,
+// ...") kept: Xlib writes it straight to stderr, so stderr goes to a scratch
+// file meanwhile and the server's words come back in *said.
+Display *openCatchingWords(std::string *said) {
     fflush(stderr);
     FILE *caught = tmpfile();
     int saved = caught ? dup(STDERR_FILENO) : -1;
@@ -107,58 +108,88 @@ std::string x11::probeDisplay() {
         dup2(saved, STDERR_FILENO);
         close(saved);
     }
-    std::string said;
+    said->clear();
     if (caught) {
         char text[REFUSAL_TEXT_SIZE] = "";
         rewind(caught);
         size_t n = fread(text, 1, sizeof text - 1, caught);
-        said.assign(text, n);
+        said->assign(text, n);
         fclose(caught);
     }
-    if (display) {
-        XCloseDisplay(display);
-        return "";
-    }
-    while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' '))
-        said.pop_back();
-    const std::string where = oneLineExcerpt(name);
-    if (said.empty()) return "cannot open the display " + where;
-    if (aboutAuthorisation(said))
-        return "the X server at " + where + " refused the authorisation (" +
-               oneLineExcerpt(said.c_str()) + "); check XAUTHORITY";
-    return "the X server at " + where + " refused the connection (" +
-           oneLineExcerpt(said.c_str()) + ")";
+    while (!said->empty() &&
+           (said->back() == '\n' || said->back() == '\r' || said->back() == ' '))
+        said->pop_back();
+    return display;
 }
+
+// The display's connection, or null and *whyNot the line telling why.
+Display *openQuietly(std::string *whyNot) {
+    const char *name = getenv("DISPLAY");
+    if (name == nullptr || name[0] == '\0') {
+        *whyNot = unreachedDisplayLine(x11::program.c_str(), Unreached::NoName, "", "");
+        return nullptr;
+    }
+    std::string said;
+    for (int i = 0; i < SILENT_TRIES; i++) {
+        if (i > 0) usleep(SILENT_PAUSE_US);
+        if (Display *display = openCatchingWords(&said)) return display;
+        if (!said.empty()) break;
+    }
+    const Unreached why = said.empty()                ? Unreached::NoAnswer
+                          : aboutAuthorisation(said) ? Unreached::Authorisation
+                                                     : Unreached::Refusal;
+    *whyNot = unreachedDisplayLine(x11::program.c_str(), why, name, said.c_str());
+    return nullptr;
+}
+
+// Our first connection, from setUpPlatform until the window is open.
+Display *firstConnection = nullptr;
+// Why setUpPlatform found no display: the line its failure is told by.
+std::string unreachedLine;
+
+void writeLine(const std::string &line) {
+    fputs(line.c_str(), stderr);
+    fflush(stderr);
+}
+
+}  // namespace
 
 //----------------------------------------------------------------------------
 // The calls of main
 //----------------------------------------------------------------------------
 
+// The display is opened here first, so that one that cannot be reached is
+// told in one line before the library starts. That connection is then held
+// until the window is open: an X server that loses its last client resets
+// (a bare server does by default), and a reset drops every connection still
+// in its handshake. Closed at once, it would leave the server with no
+// client of ours while the library's connection is being made, and another
+// client that only looks (xdotool search polling the windows) would reset
+// the server under it as it leaves: the library's start then fails with no
+// reason of its own.
 bool setUpPlatform(const char *program) {
     x11::program = program;
     x11::holdEndSignals();
-    std::string problem = x11::probeDisplay();
-    if (!problem.empty()) {
-        fputs((x11::program + ": cannot start: " + problem + "\n").c_str(), stderr);
-        fflush(stderr);
-        return false;
-    }
+    // Before the first connection: a server that drops it as it is made
+    // must not end the game by SIGPIPE, with no line.
     x11::catchEnds();
+    firstConnection = openQuietly(&unreachedLine);
+    if (firstConnection == nullptr) return false;
     xwin_set_window_name(program, program);
     allegro_icon = window_icon;
     return true;
 }
 
-int openGameWindow(int w, int h) {
-    const int result = set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0, 0);
-    // The server has attached the window's shared image by now.
-    if (result == 0) x11::removeSharedImagesOnDetach();
-    return result;
-}
+int openGameWindow(int w, int h) { return set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0, 0); }
 
 void setUpWindow(void (*requestClose)()) {
     // Ours again, should opening the window have put others in their place.
     x11::catchEnds();
+    x11::releaseScreenSegment();
+    // The library's connection runs now. Should the server be gone, the
+    // close meets it and ends the game as a lost display.
+    XCloseDisplay(firstConnection);
+    firstConnection = nullptr;
     set_close_button_callback(requestClose);
     set_window_title(window_title);
     setIdentity();
@@ -168,17 +199,32 @@ void setUpWindow(void (*requestClose)()) {
     x11::takeEndSignals(requestClose);
 }
 
-// A display that went away after the probe fails the library's start with
-// no reason of its own (its connection is refused), or a later step: told
-// as the lost display it is, and ended at once, as the loss is once the
-// game runs (the exit handlers would meet the closed connection).
+// A display lost meanwhile fails a step with no reason of its own: the
+// library's start (its connection refused), or a later step. It is told as
+// the lost display it is, and ended at once, as the loss is once the game
+// runs (the exit handlers would meet the closed connection): the library's
+// own connection is asked first (its loss ends in onDisplayLost, also when
+// only the game's client was ended from outside), then the server itself.
 void reportStartFailure(StartFailure what) {
-    if (!x11::probeDisplay().empty()) {
-        const char *name = getenv("DISPLAY");
-        x11::endWithLine(x11::lostDisplayLine(name ? name : ""));
+    if (what == StartFailure::Display) {
+        writeLine(unreachedLine);
+        return;
     }
-    fputs(startFailureLine(x11::program.c_str(), what, allegro_error).c_str(), stderr);
-    fflush(stderr);
+    if (_xwin.display != nullptr) {
+        XLOCK();
+        XSync(_xwin.display, False);
+        XUNLOCK();
+    }
+    std::string whyNot;
+    Display *again = openQuietly(&whyNot);
+    if (again == nullptr) {
+        const char *name = getenv("DISPLAY");
+        x11::endWithLine(lostDisplayLine(x11::program.c_str(), name ? name : ""));
+    }
+    XCloseDisplay(again);
+    if (firstConnection != nullptr) XCloseDisplay(firstConnection);
+    firstConnection = nullptr;
+    writeLine(startFailureLine(x11::program.c_str(), what, allegro_error));
 }
 
 void endIfSignalled() {

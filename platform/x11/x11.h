@@ -1,4 +1,4 @@
-// What the X11 files of the desktop share with one another.
+// What the X11 files of the platform share with one another.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -27,20 +27,9 @@ void learnExtensions(Display *display);
 // Ends the process with status 1 after `line` on stderr, unless another
 // thread already ends it (then waits for that end).
 [[noreturn]] void endWithLine(const std::string &line);
-// The line told when the display went away.
-std::string lostDisplayLine(const char *displayName);
-
-// Reaching the display (platform_x11.cpp) ------------------------------------
-
-// Empty when the display opens; otherwise why it does not.
-std::string probeDisplay();
-
-// The screen's shared image (shared_image_x11.cpp) -------------------------
-
-// Marks every System V segment the game has attached (the library's MIT-SHM
-// image of the window) for removal once the game and the server detach, so
-// that no end of the game leaves one behind. Call once the window is open.
-void removeSharedImagesOnDetach();
+// Lets the screen's shared memory segment go with the last process that
+// holds it, however the game ends (see ends_x11.cpp).
+void releaseScreenSegment();
 
 // The watches on the open window (watches_x11.cpp) --------------------------
 
