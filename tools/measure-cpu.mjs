@@ -1,6 +1,5 @@
 // What the browser spends while a game plays, in the web tests' headless
-// Chromium: node tools/measure-cpu.mjs [--isolated] SITE_DIR [SECONDS] [RUNS] [GAME...]
-// (--isolated: served as ./play web does, with the isolation headers).
+// Chromium: node tools/measure-cpu.mjs SITE_DIR [SECONDS] [RUNS] [GAME...].
 // Each run opens each game's page in a browser of its own (fresh profile,
 // 1200x900), waits for its first frame and a settle, and then, over
 // SECONDS (10) of play with no input, adds up the processor time (utime +
@@ -17,10 +16,9 @@ import { execFileSync } from 'node:child_process';
 import { serve, launch, waitFor } from '../tests/web/harness.mjs';
 
 const argv = process.argv.slice(2);
-const isolated = argv[0] === '--isolated';
-const [site, secondsArg = '10', runsArg = '3', ...gamesArg] = isolated ? argv.slice(1) : argv;
+const [site, secondsArg = '10', runsArg = '3', ...gamesArg] = argv;
 if (!site) {
-  console.error('usage: node tools/measure-cpu.mjs [--isolated] SITE_DIR [SECONDS] [RUNS] [GAME...]');
+  console.error('usage: node tools/measure-cpu.mjs SITE_DIR [SECONDS] [RUNS] [GAME...]');
   process.exit(2);
 }
 const SECONDS = Number(secondsArg), RUNS = Number(runsArg);
@@ -119,7 +117,7 @@ async function measure(url, name) {
 
 const median = xs => { const s = [...xs].sort((a, b) => a - b); const m = s.length >> 1; return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2; };
 const pct = x => `${(x * 100).toFixed(0)} %`;
-const server = await serve(site, { isolated });
+const server = await serve(site);
 const pages = [FLOOR, ...GAMES];
 const shares = new Map(pages.map(p => [p, []]));
 const loads = [Number(load())];

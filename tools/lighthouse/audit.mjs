@@ -1,12 +1,11 @@
 // The pages as an auditor reads them: Lighthouse (this folder's npm
 // package, from its lock file) driving Debian's Chromium, headless, on the
 // built folder served on 127.0.0.1.
-//   node tools/lighthouse/audit.mjs [--isolated] SITE_DIR [PAGE...]
+//   node tools/lighthouse/audit.mjs SITE_DIR [PAGE...]
 // audits each page (by default the index and every game's page) with the
 // phone preset (Lighthouse's default) and the desktop one, and prints a
 // table of the four scores and the layout shift, then every audit that
-// lowered accessibility or best practices. --isolated serves the folder as
-// ./play web does, with the isolation headers. The performance score is
+// lowered accessibility or best practices. The performance score is
 // timing, and depends on the machine's load: give the load with it.
 // audit() is also what tests/web/lighthouse.mjs asserts on.
 import { execFile } from 'node:child_process';
@@ -53,16 +52,15 @@ export async function audit(url, preset) {
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const { serve } = await import('../../tests/web/harness.mjs');
   const argv = process.argv.slice(2);
-  const isolated = argv[0] === '--isolated';
-  const [site, ...pagesArg] = isolated ? argv.slice(1) : argv;
+  const [site, ...pagesArg] = argv;
   if (!site) {
-    console.error('usage: node tools/lighthouse/audit.mjs [--isolated] SITE_DIR [PAGE...]');
+    console.error('usage: node tools/lighthouse/audit.mjs SITE_DIR [PAGE...]');
     process.exit(2);
   }
   const games = readFileSync(new URL('../../games.txt', import.meta.url), 'utf8').split(/\s+/).filter(Boolean);
   const pages = pagesArg.length ? pagesArg : ['index', ...games];
   const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ')[0];
-  const server = await serve(site, { isolated });
+  const server = await serve(site);
   const rows = [], lowered = [];
   try {
     for (const page of pages)

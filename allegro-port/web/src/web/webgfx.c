@@ -63,6 +63,30 @@ static void note_frame(double now, int changed)
       change_times[changes++ % CHANGES_KEPT] = now;
 }
 
+/* The copy to the screen (`dest`): whole lines of a memory bitmap laid out
+ * as the screen is (a full-screen back buffer) go in one copy; anything
+ * else line by line, as the library does. */
+static void copy_to_screen(BITMAP *source, BITMAP *dest, int source_x, int source_y,
+                           int dest_x, int dest_y, int width, int height)
+{
+   int pitch = width * BYTES_PER_PIXEL(bitmap_color_depth(dest));
+   int whole = (source_x == 0) && (dest_x == 0) && (width == source->w) && (width == dest->w)
+      && (height > 0) && (bitmap_color_depth(source) == bitmap_color_depth(dest))
+      && (source->line[source_y + height - 1] - source->line[source_y] == (long)pitch * (height - 1))
+      && (dest->line[dest_y + height - 1] - dest->line[dest_y] == (long)pitch * (height - 1));
+
+   if (whole) {
+      /* The browser's own copy: several times the speed of the C library's
+       * loop, which a full screen a frame makes the page's main cost. */
+      EM_ASM({ HEAPU8.copyWithin($0, $1, $1 + $2); }, dest->line[dest_y], source->line[source_y],
+             pitch * height);
+      /* As the library's own copy would have counted them (web_write_bank). */
+      screen_writes += height;
+   }
+   else
+      memory_blit(source, dest, source_x, source_y, dest_x, dest_y, width, height);
+}
+
 /* blit() from a memory bitmap to the screen (or to another of the screen's
  * kind) calls this by name (patches/01-web-platform.patch). */
 void _web_blit_from_memory(BITMAP *source, BITMAP *dest, int source_x, int source_y,
@@ -75,7 +99,7 @@ void _web_blit_from_memory(BITMAP *source, BITMAP *dest, int source_x, int sourc
    if (picture_changes(source, dest, source_x, source_y, dest_x, dest_y, width, height)) {
       /* The screen still holds the last whole frame: the page may show it. */
       _web_frame_turn();
-      memory_blit(source, dest, source_x, source_y, dest_x, dest_y, width, height);
+      copy_to_screen(source, dest, source_x, source_y, dest_x, dest_y, width, height);
       note_frame(emscripten_get_now(), TRUE);
    }
    else {
