@@ -23,6 +23,18 @@ constexpr int POINTER_MARGIN = 400;    // how far outside the window the pointer
 constexpr int RESTART_AFTER_LOSS = 300;
 const int KEYS[] = {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_A, KEY_D, KEY_W, KEY_S, KEY_SPACE};
 
+// A player's hands at random: now and then a key, the button or the pointer
+// changes (the pointer anywhere near the window, out of it too).
+void playerToggles() {
+    for (int k : KEYS)
+        if (rand() % TOGGLE_ONE_IN == 0) key[k] = !key[k];
+    if (rand() % TOGGLE_ONE_IN == 0) mouse_b ^= 1;
+    if (rand() % TOGGLE_ONE_IN == 0) {
+        mouse_x = rand() % (WINDOW_W + 2 * POINTER_MARGIN) - POINTER_MARGIN;
+        mouse_y = rand() % (WINDOW_H + 2 * POINTER_MARGIN) - POINTER_MARGIN;
+    }
+}
+
 bool finite(double a, double b, double c, double d) {
     return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
 }
@@ -37,13 +49,7 @@ TEST(Soak, AnHourOfRandomPlayStaysFiniteAndInsideThePool) {
 
     int games = 1, lostFor = 0, mostBullets = 0;
     for (int t = 0; t < TICKS; t++) {
-        for (int k : KEYS)
-            if (rand() % TOGGLE_ONE_IN == 0) key[k] = !key[k];
-        if (rand() % TOGGLE_ONE_IN == 0) mouse_b ^= 1;
-        if (rand() % TOGGLE_ONE_IN == 0) {
-            mouse_x = rand() % (WINDOW_W + 2 * POINTER_MARGIN) - POINTER_MARGIN;
-            mouse_y = rand() % (WINDOW_H + 2 * POINTER_MARGIN) - POINTER_MARGIN;
-        }
+        playerToggles();
         UpdateGame();
 
         for (const Ship &s : ships) {
@@ -138,13 +144,7 @@ TEST(Soak, SeededPlayEndsInTheSameStateToTheLastBit) {
     Digest digest;
     int games = 1, lostFor = 0, edges = 0, flings = 0;
     for (int t = 1; t <= TICKS; t++) {
-        for (int k : KEYS)
-            if (rand() % TOGGLE_ONE_IN == 0) key[k] = !key[k];
-        if (rand() % TOGGLE_ONE_IN == 0) mouse_b ^= 1;
-        if (rand() % TOGGLE_ONE_IN == 0) {
-            mouse_x = rand() % (WINDOW_W + 2 * POINTER_MARGIN) - POINTER_MARGIN;
-            mouse_y = rand() % (WINDOW_H + 2 * POINTER_MARGIN) - POINTER_MARGIN;
-        }
+        playerToggles();
         if (rand() % EDGE_ONE_IN == 0) {
             Ship &s = ships[1 + rand() % (MAX_SHIPS - 1)];
             s.alive = true;
