@@ -27,10 +27,18 @@ const double LOOK_S = 0.005;
 // The reader's pause between two searches, as a script polling would take.
 const char *const READER_PAUSE_S = "0.02";
 
-// Xvfb as it starts by default: it resets once its last client leaves.
+// Xvfb as it starts by default, resetting once its last client leaves, or
+// with -noreset. Resets over and over (a looker that connects and leaves
+// every few milliseconds makes one each time no game is connected) now
+// and then leave a connection accepted and never answered: Xvfb idles in
+// its poll while the client waits in XOpenDisplay's handshake for good.
 class BareServer {
 public:
-    BareServer() { name_ = startXvfb({"-screen", "0", "1024x768x24"}, &pid_); }
+    explicit BareServer(bool resets) {
+        std::vector<std::string> args = {"-screen", "0", "1024x768x24"};
+        if (!resets) args.push_back("-noreset");
+        name_ = startXvfb(args, &pid_);
+    }
     ~BareServer() { endChild(pid_); }
     BareServer(const BareServer &) = delete;
     BareServer &operator=(const BareServer &) = delete;
@@ -71,13 +79,16 @@ bool windowShows(const std::string &display, const GameWindow &game, bool killCl
 using EndCheck = std::function<void(int status, int raw, const std::string &output,
                                     const std::string &display)>;
 
-// `runs` starts, LANES at a time on bare servers of their own (with a
+// `runs` starts, LANES at a time on servers of their own (resetting ones, with a
 // reader polling the class hints on each, when `reader`). Once a start's
 // window shows its client is ended by the looking one (`killAtShow`) or sent
 // SIGTERM, and its end goes to `check`.
 void runStarts(const GameWindow &game, int runs, bool reader, bool killAtShow,
                const EndCheck &check) {
+    // A kill's wording needs no resets; a reader's polls must meet them.
+    const bool resets = reader;
     struct Lane {
+        explicit Lane(bool resets) : server(resets) {}
         BareServer server;
         int readerPid = -1;
         int game = -1;  // the start under way, -1 between starts
@@ -94,7 +105,7 @@ void runStarts(const GameWindow &game, int runs, bool reader, bool killAtShow,
     };
     std::vector<std::unique_ptr<Lane>> lanes;
     for (int i = 0; i < LANES; i++) {
-        lanes.push_back(std::make_unique<Lane>());
+        lanes.push_back(std::make_unique<Lane>(resets));
         Lane &lane = *lanes.back();
         ASSERT_TRUE(lane.server.ok()) << "Xvfb did not start";
         if (!reader) continue;
