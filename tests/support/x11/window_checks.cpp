@@ -43,12 +43,15 @@ std::vector<int> attachedSegments(int pid) {
 }
 
 // Those of `ids` that still exist as `creator` made them, once it has
-// ended: left behind for good.
+// ended, and are not marked to go with their last user (the server may
+// not have let go of a segment yet): left behind for good.
 std::vector<int> leftBehind(const std::vector<int> &ids, int creator) {
     std::vector<int> left;
     for (int id : ids) {
         shmid_ds info{};
-        if (shmctl(id, IPC_STAT, &info) == 0 && info.shm_cpid == creator) left.push_back(id);
+        if (shmctl(id, IPC_STAT, &info) == 0 && info.shm_cpid == creator &&
+            (info.shm_perm.mode & SHM_DEST) == 0)
+            left.push_back(id);
     }
     return left;
 }
