@@ -65,7 +65,7 @@ export function commonChecks(game, firstFrame) {
   return {
     // The first picture, its time from opening the page, the console clean.
     async first_frame(b, url) {
-      const { page, problems } = await openGame(b, url, game);
+      const { page, problems } = await openGame(b, url, game, undefined, undefined, null, { keep: false });
       const img = await grab(page);
       for (const [what, box, colour] of firstFrame)
         assert(count(img, box, colour) > 0, `no ${what}`);

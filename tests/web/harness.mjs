@@ -87,7 +87,12 @@ export async function runOne(site, browserName, what, check, serving = {}) {
 // errors and page errors are kept in `problems`.
 // `prepare(page)`, when given, sets the page up (a device's emulation) in
 // place of the viewport.
-export async function openGame(browser, url, game, width = 1200, height = 900, prepare = null) {
+// With `keep` false it returns at the first frame, not waiting for the
+// service worker: what the first picture shows is read before the game
+// moves on (a busy machine may take a second over the worker's set-up,
+// and softland's lander falls from the top in less).
+export async function openGame(browser, url, game, width = 1200, height = 900, prepare = null,
+                               { keep = true } = {}) {
   const page = await browser.newPage();
   if (prepare) await prepare(page);
   else await page.setViewport({ width, height });
@@ -97,7 +102,7 @@ export async function openGame(browser, url, game, width = 1200, height = 900, p
   const opened = Date.now();
   await page.goto(url + game + '.html');
   await firstFrame(page, game);
-  await workerKeeps(page);
+  if (keep) await workerKeeps(page);
   return { page, problems, openedAt: opened };
 }
 
