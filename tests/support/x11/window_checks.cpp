@@ -618,8 +618,10 @@ void expectStartFailuresToldInOneLine(const GameWindow &game) {
     ASSERT_FALSE(serverCookie.empty());
     ASSERT_FALSE(wrongCookie.empty());
     int xvfb = -1;
-    // An X server that lets in only clients with the server's cookie.
-    const std::string display = startXvfb({"-auth", serverCookie}, &xvfb);
+    // An X server that lets in only clients with the server's cookie. It
+    // does not reset when a refused client leaves: a connection made while
+    // Xvfb resets may be accepted and never answered (start_checks.cpp).
+    const std::string display = startXvfb({"-auth", serverCookie, "-noreset"}, &xvfb);
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
 
     struct Case {
