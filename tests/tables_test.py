@@ -21,8 +21,8 @@ C++ through GAME/tests/table_test.cpp):
             way, place};
   text      the boxes of the game's text, [x0, y0, x1, y1] in its pixels,
             corners included, which no touch control may cover.
-Checked here: that shape, the manual page's controls, the Windows how-to-
-play's and AppStream's, each as the table has them.
+Checked here: that shape, the manual page's window and controls, the
+Windows how-to-play's and AppStream's, each as the table has them.
 """
 import json
 import os
@@ -84,6 +84,12 @@ def manual_controls(root, game):
     return re.findall(r'^\.TP\n\.B (.+)$', section.group(1), re.M)
 
 
+def manual_window(root, game):
+    """The window's size as data/GAME.6 tells it ("an 800\\(mu600 window")."""
+    found = re.search(r'(\d+)\\\(mu(\d+)\s+window', read(root, 'data', game + '.6'))
+    return found and [int(found.group(1)), int(found.group(2))]
+
+
 def how_to_play_controls(root, game):
     """The controls' lines of the game's part of the Windows how-to-play:
     what comes before the dots (or two spaces) of each indented line."""
@@ -122,6 +128,9 @@ def main():
         for where, (found, want) in told.items():
             if found != want:
                 fail(f'{where} tells the controls {found}, the table {want}')
+        window = [t['window']['width'], t['window']['height']]
+        if manual_window(root, game) != window:
+            fail(f'data/{game}.6 tells the window {manual_window(root, game)}, the table {window}')
         found, want = appstream_controls(root, game), {c for r in rows for c in r['appstream']}
         if found != want:
             fail(f'data/{game}.metainfo.xml recommends {sorted(found)}, the table {sorted(want)}')
