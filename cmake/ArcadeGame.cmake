@@ -5,7 +5,8 @@
 #               menu entry, icons, AppStream metadata and manual page from
 #               data/;
 # and, with the tests on, from tests/ and bench/:
-#   GAME_tests         logic and drawing, headless          (label unit)
+#   GAME_tests         logic and drawing, headless, and the game's table
+#                      (GAME.json) against its constants     (label unit)
 #   GAME.command_line  --help and --version, no display     (label unit)
 #   GAME_window_tests  the program in a real window (Xvfb)  (label window;
 #                      its suite Pacing runs alone)
@@ -17,6 +18,7 @@
 # The desktop's icons are rendered from data/GAME.svg at build time, and so
 # is each Windows program's .ico.
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+include(${CMAKE_CURRENT_LIST_DIR}/GameTable.cmake)
 
 function(arcade_game game)
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
@@ -42,8 +44,10 @@ function(arcade_game game)
   if(NOT ARCADE_TESTS)
     return()
   endif()
-  add_executable(${game}_tests tests/logic_test.cpp tests/draw_test.cpp)
+  add_executable(${game}_tests tests/logic_test.cpp tests/draw_test.cpp tests/table_test.cpp)
   target_link_libraries(${game}_tests PRIVATE ${game}_core headless_support GTest::gtest_main)
+  arcade_game_table(${game} ${CMAKE_CURRENT_BINARY_DIR}/${game}_table.h)
+  target_include_directories(${game}_tests PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
   gtest_discover_tests(${game}_tests TEST_PREFIX ${game}. DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS unit)
 

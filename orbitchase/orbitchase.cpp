@@ -32,8 +32,6 @@ static const float GOAL_MASS = -20;
 // Drawing.
 static const int MIN_RADIUS = 2;
 static const int CROSS_ARM = 3;
-static const int SCORE_BOX_RIGHT = 54;    // corners included: 55 x 23 pixels
-static const int SCORE_BOX_BOTTOM = 22;
 static const int SCORE_TEXT_X = 2;
 static const int SCORE_TEXT_Y = 2;
 static const int SECONDS_TEXT_Y = 10;

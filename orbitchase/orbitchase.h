@@ -14,6 +14,9 @@ constexpr int COLOUR_DEPTH = 32;
 constexpr int TICKS_PER_SECOND = 30;
 constexpr int GAME_TICKS = 900;        // timeleft at the start
 constexpr int FINAL_PAUSE_MS = 4000;   // the last frame stays this long
+// The score box in the top left corner, its corners included: 55 x 23 pixels.
+constexpr int SCORE_BOX_RIGHT = 54;
+constexpr int SCORE_BOX_BOTTOM = 22;
 
 // One body. x/y in pixels, velocities in pixels per tick; ax/ay hold the sum
 // of every pull received since the last bounce in that axis.

@@ -26,9 +26,6 @@ constexpr float GRAVITY = 0.5f;
 constexpr float MAX_LANDING_VY = 6.0f;
 constexpr double UPRIGHT_SINE_LIMIT = -0.7;  // about 45.6 degrees either side of up
 
-constexpr int TEXT_X = 20;
-constexpr int INSTRUCTIONS_Y = 20;
-constexpr int CLOCK_Y = 40;
 constexpr double CLOCK_COUNTS_PER_SECOND = 10.0;
 constexpr int TRANSPARENT = -1;
 constexpr int PAUSE_MS = 400;             // keys typed before this is over are dropped

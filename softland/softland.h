@@ -13,6 +13,11 @@ constexpr int WINDOW_H = 480;
 constexpr int COLOUR_DEPTH = 16;
 constexpr int LOGIC_RATE = 30;  // logic ticks per second
 constexpr int SCORE_RATE = 10;  // clock counts per second
+// The text at the top, in the library's font: the instructions, then the
+// clock under them.
+constexpr int TEXT_X = 20;
+constexpr int INSTRUCTIONS_Y = 20;
+constexpr int CLOCK_Y = 40;
 // A craft this far off the screen cannot reach it and is not drawn, so that
 // a position beyond int's range never meets the conversion to pixels.
 constexpr float DRAW_REACH = 16384.0f;

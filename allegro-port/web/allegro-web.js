@@ -220,6 +220,16 @@ var AllegroWeb = (function () {
       }));
     },
     input(on) { listening = on; },
+    // A key (its KeyboardEvent.code) pressed or let go by the page's own
+    // controls (the touch layer), handed over as a keyboard's is, with no
+    // character: false for a code the library has no key for.
+    press(code, down) {
+      const scancode = scancodes.get(code);
+      if (!scancode) return false;
+      if (down) held.add(scancode); else held.delete(scancode);
+      key(scancode, 0, down ? 1 : 0);
+      return true;
+    },
     // From the page once the program has ended.
     end() {
       listening = false;

@@ -3,10 +3,12 @@
 
 The index (each game's screenshots, on a desktop and on a phone, one line
 and controls), a page per game with its program (GAME.js, GAME.wasm), the library's page
-glue, a web app manifest per game with icons rendered from data/GAME.svg,
+glue, the touch layer (touch.js, made of the parts in platform/web/page/touch/),
+a web app manifest per game with icons rendered from data/GAME.svg,
 and the service worker with the list of every file, for offline play.
-Every script is minified (Debian's terser: compressed, local names
-shortened; the names the scripts share stay).
+Each game's window size, controls' help and touch play come from its table,
+GAME/GAME.json. Every script is minified (Debian's terser: compressed, local
+names shortened; the names the scripts share stay).
 """
 import hashlib
 import json
@@ -18,6 +20,8 @@ import sys
 ROOT, BUILD, ALLEGRO, OUT = sys.argv[1:5]
 WEB = os.path.join(ROOT, 'platform', 'web', 'page')
 ICON_SIZES = (192, 512)
+# The touch layer's parts, in the order touch.js runs them.
+TOUCH_PARTS = ('input.js', 'widgets.js', 'layout.js', 'mode.js')
 BACKGROUND = '#111111'
 
 
@@ -64,22 +68,33 @@ def manifest(name, description, start, icons):
     }, indent=2) + '\n'
 
 
+def help_line(table, column):
+    """The controls' help of one column of the table, as one line."""
+    return ' · '.join(row[column] for row in table['controls'] if column in row)
+
+
+def touch_table(table):
+    """What the touch layer reads of the table, as JSON inside the page."""
+    touch = {'finger': table['touch']['finger'], 'widgets': table['touch']['widgets'],
+             'text': table['text']}
+    return json.dumps(touch, ensure_ascii=False, separators=(',', ':')).replace('</', '<\\/')
+
+
 shutil.rmtree(OUT, ignore_errors=True)
 os.makedirs(os.path.join(OUT, 'icons'))
-# The games as games.txt lists them; games.tsv gives each its page's texts.
-texts = {row[0]: row for row in (line.split('\t') for line in
-                                 read(os.path.join(WEB, 'games.tsv')).splitlines()
-                                 if line and not line.startswith('#'))}
-games = []
-for name in read(os.path.join(ROOT, 'games.txt')).split():
-    if name not in texts:
-        sys.exit(f'make-site: no line for {name} in platform/web/page/games.tsv')
-    games.append(texts[name])
+# The games as games.txt lists them, each with its table.
+games = read(os.path.join(ROOT, 'games.txt')).split()
 cards = []
-for game, width, height, controls, touch in games:
+for game in games:
+    path = os.path.join(ROOT, game, game + '.json')
+    if not os.path.exists(path):
+        sys.exit(f'make-site: no table {game}/{game}.json')
+    table = json.loads(read(path))
     values = {'GAME': game, 'TITLE': escape(desktop_entry(game, 'Name')),
-              'COMMENT': escape(desktop_entry(game, 'Comment')), 'WIDTH': width,
-              'HEIGHT': height, 'CONTROLS': escape(controls), 'TOUCH': escape(touch)}
+              'COMMENT': escape(desktop_entry(game, 'Comment')),
+              'WIDTH': str(table['window']['width']), 'HEIGHT': str(table['window']['height']),
+              'CONTROLS': escape(help_line(table, 'keyboard_mouse')),
+              'TOUCH': escape(help_line(table, 'touch')), 'TOUCH_TABLE': touch_table(table)}
     for suffix in ('.js', '.wasm'):
         shutil.copy(os.path.join(BUILD, game, game + suffix), OUT)
     for picture in (game + '.png', 'phone-' + game + '.png'):
@@ -95,9 +110,12 @@ for game, width, height, controls, touch in games:
 
 write('index.html', fill(read(os.path.join(WEB, 'index.html')), {'GAMES': ''.join(cards)}))
 write('arcade.webmanifest', manifest('Arcade', 'Four small arcade games', 'index.html',
-                                     [game for game, *_ in games]))
-for name in ('page.js', 'touch.js', 'style.css'):
+                                     games))
+for name in ('page.js', 'style.css'):
     shutil.copy(os.path.join(WEB, name), OUT)
+# The touch layer's parts in one script, sharing one scope of their own.
+write('touch.js', "'use strict';\n(function () {\n" +
+      ''.join(read(os.path.join(WEB, 'touch', part)) for part in TOUCH_PARTS) + '})();\n')
 shutil.copy(os.path.join(ALLEGRO, 'share', 'allegro-web.js'), OUT)
 
 for name in os.listdir(OUT):

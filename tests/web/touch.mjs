@@ -3,23 +3,28 @@
 // portrait phone, tablet; or a desktop with a mouse), fingers sent as real
 // multi-touch through the DevTools protocol. Exits 0 when the behaviour
 // holds, 1 (with the reason) when not. The checks every game shares are
-// here; each game's own, with its controls' names and its text, are its
-// `touch` in games/GAME.mjs, beside its other web checks.
-import { writeFileSync } from 'node:fs';
+// here; each game's own are its `touch` in games/GAME.mjs, beside its other
+// web checks. Its controls' names and its text come from its table,
+// GAME/GAME.json, as the page's do.
+import { readFileSync, writeFileSync } from 'node:fs';
 import { runOne, openGame, waitFor, emulate, Fingers, DEVICES } from './harness.mjs';
 import { assert, pagePoint, sleep } from './checks.mjs';
 
 const [site, game, checkName, device = 'phone'] = process.argv.slice(2);
 // A check may carry an argument: stick_upleft, screenshot_/some/folder.
 const [check, checkArg] = checkName.split(/_(.*)/);
-// The game's touch: { controls, text, checks, layout, pose } (see the
-// games' files); set once the test runs.
+// The game's touch: { checks, layout, pose } (see the games' files); set
+// once the test runs.
 let touch = null;
+// The game's table: its own controls (touch.widgets, by name) and the boxes
+// of its text (text), which no control may cover.
+const table = JSON.parse(readFileSync(new URL(`../../${game}/${game}.json`, import.meta.url), 'utf8'));
+const ownControls = table.touch.widgets.map(w => w.name);
 
 // Every game's controls by their accessible names, and a control's least
 // size (CSS pixels).
 const END = 'End game', FULLSCREEN = 'Fullscreen';
-const controlNames = () => [END, FULLSCREEN, ...touch.controls];
+const controlNames = () => [END, FULLSCREEN, ...ownControls];
 const MIN_SIZE = 44;
 
 // Firefox, over WebDriver BiDi: a phone-sized window, fingers as
@@ -87,11 +92,25 @@ async function coverings(page) {
 
 const problemsCheck = problems => assert(problems.length === 0, 'console: ' + problems.join('; '));
 
+// What the touch layer presses, watched where it hands each key to the
+// library (AllegroWeb.press): 'keydown CODE' and 'keyup CODE' in order in
+// window.keys, emptied here.
+async function recordKeys(page) {
+  await page.evaluate(() => {
+    window.keys = [];
+    if (AllegroWeb.press.watched) return;
+    const press = AllegroWeb.press;
+    AllegroWeb.press = (code, down) => { window.keys.push((down ? 'keydown ' : 'keyup ') + code); return press(code, down); };
+    AllegroWeb.press.watched = true;
+  });
+}
+
 // What a game's own touch checks are given: the page opened on this test's
-// device, the controls found by name and their boxes, and the check's
-// argument.
+// device, the controls found by name and their boxes, the keys the layer
+// presses, and the check's argument.
 const kit = {
-  open: (b, url) => openOn(b, url), control, box, middle, problemsCheck, get checkArg() { return checkArg; },
+  open: (b, url) => openOn(b, url), control, box, middle, problemsCheck, recordKeys,
+  get checkArg() { return checkArg; },
 };
 
 const checks = {
@@ -108,7 +127,7 @@ const checks = {
     assert(await page.evaluate(() => document.documentElement.classList.contains('touch')), 'no touch layout on a touch screen');
     const g = await canvasRect(page);
     const k = (g[2] - g[0]) / (await page.evaluate(() => document.getElementById('screen').width));
-    const texts = touch.text.map(([x0, y0, x1, y1]) => [g[0] + x0 * k, g[1] + y0 * k, g[0] + (x1 + 1) * k, g[1] + (y1 + 1) * k]);
+    const texts = table.text.map(([x0, y0, x1, y1]) => [g[0] + x0 * k, g[1] + y0 * k, g[0] + (x1 + 1) * k, g[1] + (y1 + 1) * k]);
     const boxes = {};
     for (const name of controlNames()) {
       const c = await box(await control(page, name));
@@ -198,7 +217,7 @@ const checks = {
     const places = { game: middle(await canvasRect(page)) };
     if (await page.$eval('#bar', e => e.getBoundingClientRect().height > 0)) places.bar = await page.$eval('#bar', e => { const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; });
     // A held control of the game's own: its first.
-    const held = touch.controls[0];
+    const held = ownControls[0];
     if (held) places[held] = middle((await box(await control(page, held))).rect);
     for (const [where, [x, y]] of Object.entries(places)) {
       await pinch(fingers, x, y);

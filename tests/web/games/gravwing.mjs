@@ -407,11 +407,8 @@ export const checks = {
   },
 };
 
-// Touch play (touch.mjs runs it): the stick, no text to keep clear; a
-// finger on the game fires.
+// Touch play (touch.mjs runs it): the stick; a finger on the game fires.
 export const touch = {
-  controls: ['Thrust'],
-  text: [],
   checks: {
     // gravwing: the stick pushed one way (or on a diagonal, two) thrusts
     // the ship that way, while a second finger on the game fires towards it
@@ -438,20 +435,17 @@ export const touch = {
         const zone = (await t.box(await t.control(page, 'Thrust'))).rect;
         const thumb = [zone[0] + (zone[2] - zone[0]) / 2, zone[1] + (zone[3] - zone[1]) / 2];
         let stickId = null;
-        // The keys the stick holds reach the canvas with the browser's next
-        // frame after the move, which a busy machine delays: the hold starts
+        // The keys the stick holds reach the library as the browser hands
+        // the page the move, which a busy machine delays: the hold starts
         // once they have.
         const codes = [way[0] > 0 && 'ArrowRight', way[0] < 0 && 'ArrowLeft', way[1] > 0 && 'ArrowDown', way[1] < 0 && 'ArrowUp'].filter(Boolean);
-        await page.evaluate(() => {
-          window.keysDown = [];
-          document.getElementById('screen').addEventListener('keydown', e => window.keysDown.push(e.code));
-        });
+        await t.recordKeys(page);
         const r = await readThrust(page, async () => {
           stickId = await fingers.start(...thumb);
           const n = Math.hypot(...way);
           await fingers.move(stickId, thumb[0] + way[0] / n * REACH, thumb[1] + way[1] / n * REACH);
           await waitFor(`the stick to hold ${codes.join(' and ')}`, 5, () => page.evaluate(wanted =>
-            wanted.every(c => window.keysDown.includes(c)), codes), 5);
+            wanted.every(c => window.keys.includes('keydown ' + c)), codes), 5);
         }, () => fingers.end(stickId));
         // Bullets towards the firing finger, still down: looked for after the
         // reading, so that the ship's path is read as soon as the page shows.

@@ -34,12 +34,8 @@ export const checks = {
 };
 
 // Touch play (touch.mjs runs it): no controls of its own, the score box
-// kept clear; the finger is the pointer.
+// kept clear (its table's text); the finger is the pointer.
 export const touch = {
-  controls: [],
-  // The score box, in the game's pixels [x0, y0, x1, y1]: orbitchase.cpp's
-  // SCORE_BOX_RIGHT, SCORE_BOX_BOTTOM.
-  text: [[0, 0, 54, 22]],
   checks: {
     // orbitchase: the body is pushed towards the finger, and on towards the
     // last point once the finger lifts.

@@ -133,13 +133,9 @@ export const checks = {
 };
 
 // Touch play (touch.mjs runs it): no controls of its own, the clock kept
-// clear; the finger is the pointer with the left button.
+// clear (its table's text); the finger is the pointer with the left button.
 const same = (a, b) => a.join() === b.join();
 export const touch = {
-  controls: [],
-  // The clock ("Time: NNN") as drawn, in the game's pixels [x0, y0, x1,
-  // y1]: at planetshot.h's CLOCK_X, CLOCK_Y, in the library's 8-pixel font.
-  text: [[6, 6, 78, 13]],
   checks: {
     // planetshot: the finger is the pointer with the left button: the gun
     // turns to it, holding charges (the bar over the gun grows), lifting

@@ -274,11 +274,6 @@ async function steadyLander(page, fingers) {
 }
 
 export const touch = {
-  controls: ['Turn left', 'Turn right', 'Engine'],
-  // The instructions and the clock ("Seconds used: ...") as drawn, in the
-  // game's pixels [x0, y0, x1, y1]: softland.cpp's TEXT_X, INSTRUCTIONS_Y
-  // and CLOCK_Y, in the library's 8-pixel font.
-  text: [[20, 20, 604, 27], [20, 40, 220, 47]],
   checks: {
     // softland: the engine held (from the flight's start, its press the
     // "any key") lifts the lander or pushes it sideways as no flight without
@@ -331,11 +326,7 @@ export const touch = {
       const { page, problems, fingers } = await t.open(b, url);
       const right = t.middle((await t.box(await t.control(page, 'Turn right'))).rect);
       const engine = t.middle((await t.box(await t.control(page, 'Engine'))).rect);
-      await page.evaluate(() => {
-        window.keys = [];
-        for (const type of ['keydown', 'keyup'])
-          document.getElementById('screen').addEventListener(type, e => window.keys.push(type + ' ' + e.code));
-      });
+      await t.recordKeys(page);
       let turned0 = false;
       for (let flight = 1; flight <= 4 && !turned0; flight++) {
         const [l0] = await steadyLander(page, fingers);
