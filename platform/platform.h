@@ -82,7 +82,7 @@ inline int fail(StartFailure what) {
 // it gives the page its thread until the next tick is due.
 void waitForTick();
 
-// The same on every platform (start_failure.cpp) ------------------------------
+// The same on every platform (report_lines.cpp) -------------------------------
 // Every line a failed start may write is worded there, the ends a running
 // game shares with it (the display lost, an X error) too, so that both say
 // the same.
