@@ -56,8 +56,8 @@ void endIfSignalled();
 // The millisecond timer: a game that paces itself with the library's timer
 // and rests 1 ms after each frame needs both at millisecond resolution. Hold
 // it once the game's timer is to be installed and release it on every way
-// out. Windows raises the system timer's resolution meanwhile; elsewhere the
-// library's timer thread and rest() have it already.
+// out. Windows raises the system timer's resolution meanwhile; the kernel's
+// timers on X11 and the page's clock have it already.
 void holdMillisecondTimer();
 void releaseMillisecondTimer();
 
@@ -76,17 +76,13 @@ inline int fail(StartFailure what) {
     return EXIT_FAILURE;
 }
 
-// Waits until a tick may be due: where the game's timer runs on a thread of
-// its own (every desktop) nothing, so that a loop calling it is the busy
-// poll it was; in a browser page, whose one thread the timer needs, gives
-// the page its thread until the next tick is due.
-#ifdef __EMSCRIPTEN__
+// Waits until a tick may be due. On a desktop the library's timer counts
+// the ticks on a thread of its own and this returns at once: a loop calling
+// it is a busy poll. In a browser page, whose one thread the timer shares,
+// it gives the page its thread until the next tick is due.
 void waitForTick();
-#else
-inline void waitForTick() {}
-#endif
 
-// The same on every platform (start_failure.cpp) ------------------------------
+// The same on every platform (report_lines.cpp) -------------------------------
 // Every line a failed start may write is worded there, the ends a running
 // game shares with it (the display lost, an X error) too, so that both say
 // the same.

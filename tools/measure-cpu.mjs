@@ -101,10 +101,8 @@ async function measure(url, name) {
       await waitFor('the floor page\'s first frames', 30, () => page.evaluate(() => window.frames > 1));
     } else {
       await page.goto(url + name + '.html');
-      // A first visit may reload the page (the threaded build's worker):
-      // an evaluation cut short by that counts as not yet.
       await waitFor(`${name}'s first frame`, 60, () => page.evaluate(() =>
-        typeof AllegroWeb !== 'undefined' && AllegroWeb.stats.firstFrame >= 0).catch(() => false));
+        typeof AllegroWeb !== 'undefined' && AllegroWeb.stats.firstFrame >= 0));
     }
     await new Promise(r => setTimeout(r, SETTLE_MS));
     const { share, processes } = await cpuShare(b.browser.process().pid);

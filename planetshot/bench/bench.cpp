@@ -1,6 +1,7 @@
 // planetshot: one logic step and one frame of a heavy scene (4 planets,
 // 2000 particles, 20 shots), to compare with the 10 ms step at 100 steps a
-// second.
+// second; and the rate of the main loop's wait for a tick, beside a bare
+// read of the tick counter, to show that the wait is a busy poll.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 
 #include "headless.h"
 #include "planetshot.h"
+#include "platform.h"
 
 namespace {
 
@@ -123,6 +125,28 @@ void BM_Frame(benchmark::State &state) {
     unloadGame();
 }
 BENCHMARK(BM_Frame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// One pass of mainLoopPass's wait while no tick is due: the counter read and
+// the platform's waitForTick. Polls a second, to set beside BM_BarePoll's.
+void BM_TickPoll(benchmark::State &state) {
+    ticks = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ticks.load() == 0);
+        waitForTick();
+    }
+    state.counters["polls_per_second"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TickPoll);
+
+// The counter read alone: the fastest a poll can be.
+void BM_BarePoll(benchmark::State &state) {
+    ticks = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(ticks.load() == 0);
+    state.counters["polls_per_second"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BarePoll);
 
 } // namespace
 

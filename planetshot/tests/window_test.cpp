@@ -225,13 +225,13 @@ TEST(Desktop, LosingTheDisplayInPlayEndsWithStatusOneAndOneLine) {
 
 // SIGTERM, SIGINT and SIGHUP, at moments spread over the first second of
 // play (frames are copied all the time): the game ends as on ESC, the
-// millisecond timer released (the X11 platform's trace), then by the signal.
+// millisecond timer released (its test probe's lines), then by the signal.
 // Timed, so in the suite Pacing, which runs alone.
 TEST(Pacing, SignalsEndTheGameAsEscDoesWithinASecond) {
-    setenv("ARCADE_TRACE_MILLISECOND_TIMER", "1", 1);
+    setenv("ARCADE_PROBE_MILLISECOND_TIMER", "1", 1);
     const std::string trace = "holdMillisecondTimer\nreleaseMillisecondTimer\n";
     for (double delay : {0.0, 0.35, 0.7}) expectSignalsEndTheGame(GAME, delay, nullptr, 30, trace);
-    unsetenv("ARCADE_TRACE_MILLISECOND_TIMER");
+    unsetenv("ARCADE_PROBE_MILLISECOND_TIMER");
 }
 
 // Killed from outside: the window destroyed by another client, or the

@@ -244,29 +244,3 @@ void endIfSignalled() {
     raise(signal);
     _exit(128 + signal);  // not reached: the default action ends the process
 }
-
-//----------------------------------------------------------------------------
-// The millisecond timer
-//----------------------------------------------------------------------------
-
-namespace {
-
-// With ARCADE_TRACE_MILLISECOND_TIMER set, each hold and release is written
-// to stdout, so that a test sees the timer released on every way out (ESC, a
-// close, a signal), as Windows needs. Written at once: an end by a signal
-// flushes no buffer.
-void traceMillisecondTimer(const char *call) {
-    static const bool tracing = std::getenv("ARCADE_TRACE_MILLISECOND_TIMER") != nullptr;
-    if (!tracing) return;
-    const std::string line = std::string(call) + "\n";
-    if (write(STDOUT_FILENO, line.data(), line.size()) < 0) {
-        // nothing to be done: the trace is only for tests
-    }
-}
-
-}  // namespace
-
-// The kernel's timers already have the resolution: nothing to hold.
-void holdMillisecondTimer() { traceMillisecondTimer("holdMillisecondTimer"); }
-
-void releaseMillisecondTimer() { traceMillisecondTimer("releaseMillisecondTimer"); }

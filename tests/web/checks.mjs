@@ -21,7 +21,7 @@ export async function scale(page) {
   });
 }
 
-// The times (ms, on the game's thread) of the changes of the screen's
+// The times (ms, by the page's clock) of the changes of the screen's
 // picture from the `from`th on, as the graphics driver noted them.
 export async function pictureChanges(page, from = 0) {
   const c = await page.evaluate(from => AllegroWeb.changes(from), from);
@@ -42,8 +42,8 @@ export function tickPeriod(runs) {
 }
 
 // Pacing of the games with no end of their own, from their ticks: each tick
-// draws a new picture, which the graphics driver sees change on the game's
-// thread (between ticks the same picture is copied again and again).
+// draws a new picture, which the graphics driver sees change (between
+// ticks the same picture is copied again and again).
 // `gather(page)` gives the game's runs of [tick, time] and their ticks, at
 // least PACING_MIN_TICKS. Over more than 10 s of ticks, the period that
 // fits them best within 1 % of the game's own (PERIOD, ms).
@@ -109,10 +109,10 @@ export function commonChecks(game, firstFrame) {
     // Pacing from the game's own clock: planetshot's clock runs out 30 s
     // after its first frame when nothing is hit (100 steps a second);
     // orbitchase's 901 ticks make 30.0 s from its first frame to its last
-    // (30 a second), which it then holds 4 s. Timed on the game's own thread
-    // (its frames reaching the screen, its end), within 1 %. gravwing and
-    // softland have no end of their own: their ticks are counted from the
-    // pictures they draw (pacingTicks).
+    // (30 a second), which it then holds 4 s. Timed in the page as the game
+    // meets them (its frames reaching the screen, its end), within 1 %.
+    // gravwing and softland have no end of their own: their ticks are counted
+    // from the pictures they draw (pacingTicks).
     async pacing(b, url) {
       const { page, problems } = await openGame(b, url, game);
       const expected = { planetshot: 30.0, orbitchase: 30.0 }[game];

@@ -3,8 +3,8 @@
 
 Counted per game, each file once: its page (GAME.html), every stylesheet
 and script the page names (the page's own scripts, the touch layer, the
-library's page script), the game's program (GAME.js, GAME.wasm,
-GAME.worker.js, which the page loads itself) and the service worker. Not
+library's page script), the game's program (GAME.js and GAME.wasm, which
+the page loads itself) and the service worker. Not
 counted: the web app manifest and icons, which the browser fetches apart
 (about 3 KB). Prints a table; with MAX_KB, fails when a game needs more.
 """
@@ -14,8 +14,8 @@ import re
 import sys
 
 KB = 1000
-OWN = ('{}.html', '{}.js', '{}.wasm', '{}.worker.js')
-WORKER = 'sw.js'
+OWN = ('{}.html', '{}.js', '{}.wasm')
+SERVICE_WORKER = 'sw.js'
 # The files a page names: <script src> and <link rel=stylesheet href>.
 NAMED = re.compile(r'<script[^>]*\ssrc="([^"]+)"|<link[^>]*rel="stylesheet"[^>]*\shref="([^"]+)"')
 
@@ -39,19 +39,16 @@ def main():
     if not games:
         raise SystemExit(f'download-size: no game in {site}')
     over = []
-    print('| game | total | wasm | js | worker | page (html, its styles and scripts, sw.js) |')
-    print('|---|---|---|---|---|---|')
+    print('| game | total | wasm | js | page (html, its styles and scripts, sw.js) |')
+    print('|---|---|---|---|---|')
     for game in games:
-        # A single-threaded build has no GAME.worker.js.
-        own = {p.format(game): gzipped(os.path.join(site, p.format(game))) for p in OWN
-               if os.path.exists(os.path.join(site, p.format(game))) or p != '{}.worker.js'}
-        files = named(os.path.join(site, game + '.html')) + [WORKER]
+        own = {p.format(game): gzipped(os.path.join(site, p.format(game))) for p in OWN}
+        files = named(os.path.join(site, game + '.html')) + [SERVICE_WORKER]
         shared = sum(gzipped(os.path.join(site, n)) for n in files if n not in own)
         total = sum(own.values()) + shared
         page = own[game + '.html'] + shared
         print(f'| {game} | {total / KB:.1f} KB | {own[game + ".wasm"] / KB:.1f} KB | '
-              f'{own[game + ".js"] / KB:.1f} KB | {own.get(game + ".worker.js", 0) / KB:.1f} KB | '
-              f'{page / KB:.1f} KB |')
+              f'{own[game + ".js"] / KB:.1f} KB | {page / KB:.1f} KB |')
         if limit is not None and total > limit * KB:
             over.append(f'{game}: {total / KB:.1f} KB')
     if over:

@@ -1,5 +1,5 @@
-// The start-up failure line every game writes: its wording, and outside
-// values kept to one short line.
+// The lines a game reports a failed start and the display's ends with:
+// their wording, and outside values kept to one short line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(StartFailure, LineNamesTheGameTheStepAndTheReason) {
+TEST(ReportLines, LineNamesTheGameTheStepAndTheReason) {
     struct Case {
         StartFailure what;
         const char *libraryReason;
@@ -29,7 +29,7 @@ TEST(StartFailure, LineNamesTheGameTheStepAndTheReason) {
 
 // The ends the display brings, each with its outside values cut to one
 // short line: a 200-byte display name is kept to EXCERPT_LIMIT bytes.
-TEST(StartFailure, DisplayLinesNameTheGameAndTheDisplay) {
+TEST(ReportLines, DisplayLinesNameTheGameAndTheDisplay) {
     const std::string longName = ":" + std::string(199, '9');
     const std::string cutName = ":" + std::string(EXCERPT_LIMIT - 1, '9') + "...";
     struct Case {
@@ -55,7 +55,7 @@ TEST(StartFailure, DisplayLinesNameTheGameAndTheDisplay) {
     for (const Case &c : cases) EXPECT_EQ(c.line, c.expected);
 }
 
-TEST(StartFailure, ExcerptCutsLongTextAndControlCharacters) {
+TEST(ReportLines, ExcerptCutsLongTextAndControlCharacters) {
     const std::string huge(100 * 1024, 'x');
     struct Case {
         std::string text;

@@ -1,7 +1,6 @@
-// Every line a game ends with when it cannot start, in the same words in
-// every game: the step that failed, the display not reached, the display
-// lost and an X error; the last two end a running game too, in the same
-// words.
+// The lines a game reports its end with, in the same words in every game:
+// a failed start (the step that failed, the display not reached), and the
+// ends a running game shares with its start (the display lost, an X error).
 #include "platform.h"
 
 #include <cstring>
