@@ -76,11 +76,10 @@ inline int fail(StartFailure what) {
     return EXIT_FAILURE;
 }
 
-// Waits until a tick may be due. On a desktop the library's timer counts
-// the ticks on a thread of its own and this returns at once: a loop calling
-// it is a busy poll. In a browser page, whose one thread the timer shares,
-// it gives the page its thread until the next tick is due.
-void waitForTick();
+// waitForTick(): waits until a tick may be due. Each platform's folder
+// defines it in its tick_wait.h, inline where it does nothing, so that on a
+// desktop a loop calling it stays the bare busy poll.
+#include "tick_wait.h"
 
 // The same on every platform (report_lines.cpp) -------------------------------
 // Every line a failed start may write is worded there, the ends a running

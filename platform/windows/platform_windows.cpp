@@ -67,7 +67,3 @@ void endIfSignalled() {}
 void holdMillisecondTimer() { timeBeginPeriod(TIMER_RESOLUTION_MS); }
 
 void releaseMillisecondTimer() { timeEndPeriod(TIMER_RESOLUTION_MS); }
-
-// The library's timer counts the ticks on a thread of its own: a game's wait
-// for one is a busy poll.
-void waitForTick() {}

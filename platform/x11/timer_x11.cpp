@@ -6,7 +6,3 @@
 void holdMillisecondTimer() { probeLine(Probe::MillisecondTimer, "holdMillisecondTimer"); }
 
 void releaseMillisecondTimer() { probeLine(Probe::MillisecondTimer, "releaseMillisecondTimer"); }
-
-// The library's timer counts the ticks on a thread of its own: a game's wait
-// for one is a busy poll.
-void waitForTick() {}
