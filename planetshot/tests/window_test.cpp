@@ -6,7 +6,11 @@
 #include <string>
 
 #include "start_checks.h"
-#include "window_checks.h"
+#include "colour_checks.h"
+#include "end_checks.h"
+#include "failed_start_checks.h"
+#include "game_window.h"
+#include "identity_checks.h"
 #include "desktop_checks.h"
 #include "xsession.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "window_checks.h"
+#include "game_window.h"
 #include "desktops.h"
 
 // Under a window manager: the window's class and icon (expectIdentity).
