@@ -5,8 +5,10 @@
 #include <string>
 
 #include "train.h"
-#include "start_checks.h"
-#include "window_checks.h"
+#include "colour_checks.h"
+#include "end_checks.h"
+#include "game_window.h"
+#include "identity_checks.h"
 #include "desktop_checks.h"
 #include "view_checks.h"
 #include "xsession.h"
@@ -246,22 +248,8 @@ TEST(Pacing, HeldFireAddsABulletATickThirtyPointThreeTimesASecond) {
         [&] { EXPECT_EQ(quitWithEsc(x, GAME), 0) << x.stderrText(); }, "");
 }
 
-// Killed from outside: the window destroyed by another client, or the
-// game's connection ended, at moments spread over the first second.
-TEST(Desktop, WindowEndedFromOutsideEndsWithStatusOneAndOneLine) {
-    for (double delay : {0.0, 0.3, 0.6}) expectOrderlyEndWhenWindowIsEnded(GAME, delay);
-}
-
-TEST(Desktop, FailedStartsAreToldInOneLine) { expectStartFailuresToldInOneLine(GAME); }
-
-// On a server that resets when its last client leaves: another client that
-// only reads the windows never breaks a start, and a start whose client is
-// ended as its window first shows tells the display lost.
-TEST(Desktop, StartsWhileAnotherClientPollsTheWindows) { expectStartsWhileAReaderPolls(GAME, 50); }
-TEST(Desktop, KilledAsItFirstShowsTellsTheDisplayLost) {
-    expectKilledAsItFirstShowsToTellTheDisplayLost(GAME, 20);
-}
-// Under window managers, and on Xwayland under Wayland compositors.
+// Its ends from outside and its starts, under window managers, and on
+// Xwayland under Wayland compositors.
 DESKTOP_TESTS(GAME, ICON_PPM, ICON_PGM);
 
 }  // namespace

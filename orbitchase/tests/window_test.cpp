@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "start_checks.h"
-#include "window_checks.h"
+#include "colour_checks.h"
+#include "end_checks.h"
+#include "game_window.h"
+#include "identity_checks.h"
 #include "desktop_checks.h"
 #include "pointer_cross.h"
 
@@ -134,22 +136,8 @@ TEST(Pacing, CloseInTheFinalHoldEndsWithinASecondAndEscWaitsForTheHold) {
     EXPECT_EQ(closed.stderrText(), "");
 }
 
-// Killed from outside: the window destroyed by another client, or the
-// game's connection ended, at moments spread over the first second.
-TEST(Desktop, WindowEndedFromOutsideEndsWithStatusOneAndOneLine) {
-    for (double delay : {0.0, 0.3, 0.6}) expectOrderlyEndWhenWindowIsEnded(GAME, delay);
-}
-
-TEST(Desktop, FailedStartsAreToldInOneLine) { expectStartFailuresToldInOneLine(GAME); }
-
-// On a server that resets when its last client leaves: another client that
-// only reads the windows never breaks a start, and a start whose client is
-// ended as its window first shows tells the display lost.
-TEST(Desktop, StartsWhileAnotherClientPollsTheWindows) { expectStartsWhileAReaderPolls(GAME, 50); }
-TEST(Desktop, KilledAsItFirstShowsTellsTheDisplayLost) {
-    expectKilledAsItFirstShowsToTellTheDisplayLost(GAME, 20);
-}
-// Under window managers, and on Xwayland under Wayland compositors.
+// Its ends from outside and its starts, under window managers, and on
+// Xwayland under Wayland compositors.
 DESKTOP_TESTS(GAME, ICON_PPM, ICON_PGM);
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+#include "identity_checks.h"
+
 namespace {
 
 const double START_TIMEOUT = 30;

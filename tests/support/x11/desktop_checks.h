@@ -3,8 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "window_checks.h"
 #include "desktops.h"
+#include "end_checks.h"
+#include "failed_start_checks.h"
+#include "game_window.h"
+#include "start_checks.h"
 
 // Under a window manager: the window's class and icon (expectIdentity).
 void expectIdentityUnder(WindowManager::Kind kind, const GameWindow &game,
@@ -38,10 +41,30 @@ void expectOrderlyEndWhenTheCompositorIsKilled(NestedCompositor::Kind kind,
 std::string desktopName(const ::testing::TestParamInfo<WindowManager::Kind> &info);
 std::string desktopName(const ::testing::TestParamInfo<NestedCompositor::Kind> &info);
 
-// Every check above for one game, as its tests: suites WindowManagers and
-// Compositors, one test per desktop (e.g. Desktop/Compositors.
-// CompositorKilledEndsWithStatusOneAndOneLine/weston).
+// A game's ends from outside and its starts, each game's alike, as its
+// tests of suite Desktop: the window destroyed by another client or the
+// game's connection ended, at moments spread over the first second; the
+// starts that fail before any window; and, on a server that resets when
+// its last client leaves, another client that only reads the windows never
+// breaks a start, and a start whose client is ended as its window first
+// shows tells the display lost.
+#define DESKTOP_END_AND_START_TESTS(game)                                                         \
+    TEST(Desktop, WindowEndedFromOutsideEndsWithStatusOneAndOneLine) {                            \
+        for (double delay : {0.0, 0.3, 0.6}) expectOrderlyEndWhenWindowIsEnded(game, delay);      \
+    }                                                                                             \
+    TEST(Desktop, FailedStartsAreToldInOneLine) { expectStartFailuresToldInOneLine(game); }       \
+    TEST(Desktop, StartsWhileAnotherClientPollsTheWindows) {                                      \
+        expectStartsWhileAReaderPolls(game, 50);                                                  \
+    }                                                                                             \
+    TEST(Desktop, KilledAsItFirstShowsTellsTheDisplayLost) {                                      \
+        expectKilledAsItFirstShowsToTellTheDisplayLost(game, 20);                                 \
+    }
+
+// Those tests, then every check above for one game, as its tests: suites
+// WindowManagers and Compositors, one test per desktop (e.g.
+// Desktop/Compositors.CompositorKilledEndsWithStatusOneAndOneLine/weston).
 #define DESKTOP_TESTS(game, iconPpm, iconPgm)                                                     \
+    DESKTOP_END_AND_START_TESTS(game)                                                             \
     class WindowManagers : public ::testing::TestWithParam<WindowManager::Kind> {};              \
     TEST_P(WindowManagers, WindowNamesItsGameAndCarriesItsIcon) {                                 \
         expectIdentityUnder(GetParam(), game, iconPpm, iconPgm);                                  \

@@ -5,7 +5,7 @@
 // can break a start that leaves the server without a client of its own.
 #pragma once
 
-#include "window_checks.h"
+#include "game_window.h"
 
 // `runs` starts of the game, side by side on servers of their own, each
 // while another client polls the windows' class hints (xdotool search

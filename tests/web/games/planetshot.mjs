@@ -82,10 +82,19 @@ export const checks = {
       await page.close();
       await nextSecond();
     }
-    // The barrel's white core, read inside the gun's own 32 pixels only: a
-    // target placed near the gun is white too.
-    const GUN = [384, 284, 415, 315];
-    const gun = async () => centre(await grab(page, GUN), WHITE, GUN);
+    // The barrel's white core, read only inside the disk the gun covers at
+    // every turn: a target may lie beside the gun, its white rings in the
+    // corners of the gun's 32 pixels. The turned sprite falls short of its
+    // rim (planetshot.h's GUN_RIM_RADIUS round GUN_X, GUN_Y) by up to 1.5
+    // pixels: its pivot lies half a pixel off the disk's centre, and its
+    // pixels are sampled. Inside, the core runs from 2 to 12 pixels out.
+    const GUN = [384, 284, 415, 315], GUN_X = 400, GUN_Y = 300, GUN_RIM_RADIUS = 14;
+    const COVERED = (GUN_RIM_RADIUS - 2) ** 2;
+    const gun = async () => {
+      const img = await grab(page, GUN);
+      const covered = (x, y) => (x - GUN_X) ** 2 + (y - GUN_Y) ** 2 <= COVERED;
+      return centre({ at: (x, y) => covered(x, y) ? img.at(x, y) : [0, 0, 0] }, WHITE, GUN);
+    };
     await moveTo(page, 400, 100);
     await waitFor('the gun to point up', 5, async () => { const c = await gun(); return c && c[1] < 295; });
     await moveTo(page, 700, 300);

@@ -1,0 +1,35 @@
+// A display that takes one connection, handed on to the server of the
+// session it was made for, and is gone for every later one: a display lost
+// between a game's first look at it and the library's own start.
+#pragma once
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "xsession.h"
+
+class OneConnectionDisplay {
+public:
+    explicit OneConnectionDisplay(const XSession &x);
+    ~OneConnectionDisplay();
+    OneConnectionDisplay(const OneConnectionDisplay &) = delete;
+    OneConnectionDisplay &operator=(const OneConnectionDisplay &) = delete;
+    // ":N", or "" when no display could be made.
+    const std::string &name() const { return name_; }
+    // Connections taken so far (at most one).
+    int taken() const { return taken_; }
+
+private:
+    static const int FIRST_NUMBER = 700, NUMBERS = 100;
+
+    void closeAll();
+    // Waits for `fd` to be readable; false once asked to stop.
+    bool readable(int fd);
+    void relay(const std::string &upstream);
+
+    int listener_ = -1, abstract_ = -1;
+    int stop_[2] = {-1, -1};
+    std::string name_, path_, lock_;
+    std::atomic<int> taken_{0};
+    std::thread thread_;
+};
