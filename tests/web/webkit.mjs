@@ -186,8 +186,6 @@ const checks = {
 
   async escape(page, url, game) {
     await openGame(page, url, game);
-    // The library's input thread reads the page's events from its start on.
-    await waitFor('the library to read input', 10, () => page.evaluate(() => AllegroWeb.pending() === 0));
     await moveTo(page, 20, 20);
     await page.pointer([{ type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]);
     // Held until the game ends: a game may read the key's state once a tick.
