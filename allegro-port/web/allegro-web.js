@@ -2,10 +2,11 @@
 // the game's screen copied to a canvas once per display frame when the game
 // drew on it (the game runs only between the page's turns and gives the
 // page its thread between two of its frames, so the screen is always
-// whole: webgfx.c), and the browser's key and pointer events handed to
-// the library's input drivers as they arrive (webinput.c). The page calls
-// AllegroWeb.attach(canvas) before the game starts; the rest is called by
-// the library's drivers, but for the test probes at the end.
+// whole: webgfx.c), the browser's key and pointer events handed to the
+// library's input drivers as they arrive (webinput.c), and the game's
+// clock, which stands still while the page does (webtimer.c). The page
+// calls AllegroWeb.attach(canvas) before the game starts; the rest is
+// called by the library's drivers, but for the test probes at the end.
 'use strict';
 var AllegroWeb = (function () {
   // The browser's buttons (0 left, 1 middle, 2 right) as the library's.
@@ -91,6 +92,29 @@ var AllegroWeb = (function () {
   function onWheel(e) {
     e.preventDefault();
     if (e.deltaY) wheel(e.deltaY < 0 ? 1 : -1);
+  }
+
+  // The game's clock (ms): the page's, standing still while the page is
+  // hidden, frozen (Page Lifecycle) or kept in the back/forward cache, as
+  // the browser runs no game there. Shown again, the game goes on from
+  // where it stood. A page without the focus is not still: it shows.
+  let frozen = false, cached = false, stillSince = -1, stoodMs = 0;
+  function lifecycle() {
+    const still = document.hidden || frozen || cached, now = performance.now();
+    if (still && stillSince < 0) stillSince = now;
+    else if (!still && stillSince >= 0) { stoodMs += now - stillSince; stillSince = -1; }
+  }
+  function clock() {
+    lifecycle();
+    return (stillSince < 0 ? performance.now() : stillSince) - stoodMs;
+  }
+  function watchLifecycle() {
+    document.addEventListener('visibilitychange', lifecycle);
+    document.addEventListener('freeze', () => { frozen = true; lifecycle(); });
+    document.addEventListener('resume', () => { frozen = false; lifecycle(); });
+    window.addEventListener('pagehide', () => { cached = true; lifecycle(); });
+    window.addEventListener('pageshow', () => { cached = false; lifecycle(); });
+    lifecycle();
   }
 
   // The screen's pixels, at 16 or 32 bits, as the canvas's RGBA, put on the
@@ -203,6 +227,7 @@ var AllegroWeb = (function () {
       canvas.addEventListener('blur', releaseAll);
       window.addEventListener('blur', releaseAll);
       document.addEventListener('visibilitychange', () => { if (document.hidden) releaseAll(); });
+      watchLifecycle();
       canvas.addEventListener('pointermove', onPointerMove);
       canvas.addEventListener('pointerdown', onPointerDown);
       canvas.addEventListener('pointerup', onPointerUp);
@@ -233,6 +258,8 @@ var AllegroWeb = (function () {
       if (source) copy();
       source = null;
     },
+    // From the timer driver: the game's clock.
+    clock,
     pointer(visible) { canvas.style.cursor = visible ? 'default' : 'none'; },
     keys(table) {
       scancodes = new Map(table.split(';').filter(Boolean).map(s => {
