@@ -5,8 +5,9 @@
 // whole: webgfx.c), the browser's key and pointer events handed to the
 // library's input drivers as they arrive (webinput.c), and the game's
 // clock, which stands still while the page does (webtimer.c). The page
-// calls AllegroWeb.attach(canvas) before the game starts; the rest is
-// called by the library's drivers, but for the test probes at the end.
+// calls AllegroWeb.attach(canvas) before the game starts and end() once it
+// has ended; the rest is called by the library's drivers, but for the test
+// probes at the end.
 'use strict';
 var AllegroWeb = (function () {
   // The browser's buttons (0 left, 1 middle, 2 right) as the library's.
@@ -95,8 +96,8 @@ var AllegroWeb = (function () {
   }
 
   // The game's clock (ms): the page's, standing still while the page is
-  // hidden, frozen (Page Lifecycle) or kept in the back/forward cache, as
-  // the browser runs no game there. Shown again, the game goes on from
+  // hidden, frozen (Page Lifecycle) or kept in the back/forward cache,
+  // where no player sees the game. Shown again, the game goes on from
   // where it stood. A page without the focus is not still: it shows.
   let frozen = false, cached = false, stillSince = -1, stoodMs = 0;
   function lifecycle() {

@@ -9,28 +9,33 @@
 //             DevTools; it hides the page first)
 //   stalled   a long task holds the page's thread: no turn and no event
 //             (Chromium)
-// each for STOP_MS. planetshot: its clock's second that held the stop
-// lasts a second of shown time, and it ends its 30 s of play that much
-// later than it would have; orbitchase: the same for its 901 ticks, and
-// for its 4 s hold, stopped again; gravwing and orbitchase: no new
-// picture (each a tick) while stopped, no more in the first second after
-// than the pace gives, and the pace after is the pace before. webkit.mjs
-// runs the hidden case through WebDriver.
+// each for STOP_MS. Every game: no new picture while stopped.
+// planetshot: its clock's second that held the stop lasts a second of
+// shown time, and it ends its 30 s of play that much later than it would
+// have; orbitchase: the same for its 901 ticks (30 s), and for its 4 s
+// hold, stopped again, and no more pictures in the first second after the
+// stop than its pace gives; gravwing: neither, and its pace after (read
+// from its pictures, one a tick) is its pace before. webkit.mjs runs the
+// hidden case through WebDriver.
 import { openGame, runOne, waitFor } from './harness.mjs';
 import { assert, sleep, tickPeriod } from './checks.mjs';
 
 export const STOP_MS = 5000;
 // Each game's facts: play (ms of play, from its first picture to `end` or
-// its last frame, `last`), its tick (period, ms) where each tick draws a
-// new picture, how many ticks it plays and how long it then holds its last
+// its last frame, `last`), its tick (period, ms) where a tick draws at
+// most one new picture, or `paced` (each tick draws one while anything
+// moves: its pace is read from them), how long it then holds its last
 // frame, and the box of its clock on screen (its text in green).
+// orbitchase's seconds are in its score box: in play no picture stays
+// HOLD_SEEN_MS.
 const GAMES = {
   planetshot: { play: 30000, end: 'end', clock: [6, 6, 78, 13] },
-  orbitchase: { play: 30000, end: 'last', period: 1000 / 30, ticks: 901, hold: 4000 },
-  gravwing: { period: 33 },
+  orbitchase: { play: 30000, end: 'last', period: 1000 / 30, hold: 4000 },
+  gravwing: { period: 33, paced: true },
 };
-// Ticks read before the stop and after it: 5 s of gravwing's, from the
-// 30th picture on (the first may move nothing yet).
+const HOLD_SEEN_MS = 1500;
+// Pictures read before the stop and after it: 5 s of gravwing's ticks,
+// from the 30th picture on (the first may move nothing yet).
 const RUN_TICKS = 150, FIRST_TICK = 30;
 // At most one picture may reach the screen after the page stopped (its
 // tick ran as the stop began), and the first second after the stop holds
@@ -143,11 +148,16 @@ export async function standsStill(page, game, stop, spans) {
   if (g.period) {
     const from = await pictures(page);
     const after = await ticksUpTo(page, from + RUN_TICKS, `${RUN_TICKS} ticks after the stop`);
-    assert(after === 'ticks', `no new picture for ${STILL_MS} ms after the stop`);
+    assert(after === 'ticks', `no new picture for ${STILL_MS} ms after the stop (at picture ${await pictures(page)})`);
   }
   if (g.hold) {
-    // Stopped again in the hold, after its last tick's picture.
-    assert(await ticksUpTo(page, g.ticks, `${game}'s last tick`) === 'ticks', 'the game stood still');
+    // Stopped again in the hold, once its last picture has stayed.
+    let seen = -1, seenAt = Date.now();
+    await waitFor(`${game}'s hold`, (g.play + STOP_MS) / 1000 + 20, async () => {
+      const count = await pictures(page);
+      if (count > seen) { seen = count; seenAt = Date.now(); }
+      return Date.now() - seenAt > HOLD_SEEN_MS;
+    }, 100);
     await stopOnce();
   }
   if (g.play) {
@@ -161,20 +171,24 @@ export async function standsStill(page, game, stop, spans) {
   const [stopAt, goAt] = stopped[0];
   result.stopped = stopped.map(([a, b]) => Math.round(b - a));
   const { times } = await changes(page, start);
-  const during = times.filter(t => t >= stopAt && t < goAt).length;
-  result.picturesWhileStopped = during;
-  assert(during <= IN_FLIGHT, `${during} pictures while the page was stopped`);
+  result.picturesWhileStopped = stopped.map(([a, b]) => times.filter(t => t >= a && t < b).length);
+  for (const during of result.picturesWhileStopped)
+    assert(during <= IN_FLIGHT, `${during} pictures while the page was stopped`);
 
   if (g.period) {
-    // No burst, and the pace after the pace before.
-    const before = times.filter(t => t < stopAt), after = times.filter(t => t >= goAt);
-    const firstSecond = after.filter(t => t < goAt + 1000).length;
+    // No burst.
+    const firstSecond = times.filter(t => t >= goAt && t < goAt + 1000).length;
     const pace = 1000 / g.period;
     result.firstSecond = firstSecond;
+    assert(firstSecond <= Math.ceil(pace) + BURST_SLACK, `${firstSecond} pictures in the first second after the stop (pace ${pace.toFixed(1)})`);
+  }
+  if (g.paced) {
+    // The pace after the pace before.
+    const before = times.filter(t => t < stopAt), after = times.filter(t => t >= goAt);
+    const pace = 1000 / g.period;
     const run = ts => ts.slice(0, RUN_TICKS).map((t, i) => [i, t]);
     const rates = [run(before.slice(-RUN_TICKS)), run(after)].map(r => 1000 / tickPeriod([r]));
     result.rates = rates.map(r => r.toFixed(2));
-    assert(firstSecond <= Math.ceil(pace) + BURST_SLACK, `${firstSecond} pictures in the first second after the stop (pace ${pace.toFixed(1)})`);
     for (const [what, rate] of [['before', rates[0]], ['after', rates[1]]])
       assert(Math.abs(rate - pace) <= pace * PACE_SHARE, `${rate.toFixed(2)} ticks a second ${what} the stop (pace ${pace.toFixed(2)})`);
   }
