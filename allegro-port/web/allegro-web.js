@@ -2,10 +2,12 @@
 // the game's screen copied to a canvas once per display frame when the game
 // drew on it (the game runs only between the page's turns and gives the
 // page its thread between two of its frames, so the screen is always
-// whole: webgfx.c), and the browser's key and pointer events handed to the
-// library's input drivers as they arrive (webinput.c). The page calls
-// AllegroWeb.attach(canvas) before the game starts; the rest is called by
-// the library's drivers.
+// whole: webgfx.c), the browser's key and pointer events handed to the
+// library's input drivers as they arrive (webinput.c), and the game's
+// clock, which stands still while the page does (webtimer.c). The page
+// calls AllegroWeb.attach(canvas) before the game starts and end() once it
+// has ended; the rest is called by the library's drivers, but for the test
+// probes at the end.
 'use strict';
 var AllegroWeb = (function () {
   // The browser's buttons (0 left, 1 middle, 2 right) as the library's.
@@ -23,21 +25,8 @@ var AllegroWeb = (function () {
   const held = new Set();
   const buttonsDown = new Set();
   let lut16 = null;
-  let lastSum = -1;
-
-  // Test probes. The graphics driver's record of the copies that changed
-  // the screen's picture (times on the game's clock): how many, and the
-  // last `kept` (changes()). stats: when the first picture and the last
-  // change of it were shown (performance.now()), and how many were shown;
-  // picture: of the picture on the canvas, the changes of the screen's
-  // picture it has (its tick, for a game that draws one picture a tick) and
-  // whether it is whole (always, as the game gives the page its thread only
-  // between frames). endedAt: when the game closed its screen. game: the
-  // times (ms, on the game's clock) of its first and last frames and of its
-  // end, and how many frames it drew, told when its screen closes.
-  let changeTimes = null, changeCount = null;
-  const stats = { firstFrame: -1, lastChange: -1, frames: 0, ended: false, endedAt: -1, game: null,
-                  picture: { changes: 0, whole: true } };
+  // The game has ended (end()): the canvas keeps its last picture.
+  let ended = false;
 
   // The library's input functions (webinput.c), called only while it
   // takes the page's events.
@@ -106,6 +95,29 @@ var AllegroWeb = (function () {
     if (e.deltaY) wheel(e.deltaY < 0 ? 1 : -1);
   }
 
+  // The game's clock (ms): the page's, standing still while the page is
+  // hidden, frozen (Page Lifecycle) or kept in the back/forward cache,
+  // where no player sees the game. Shown again, the game goes on from
+  // where it stood. A page without the focus is not still: it shows.
+  let frozen = false, cached = false, stillSince = -1, stoodMs = 0;
+  function lifecycle() {
+    const still = document.hidden || frozen || cached, now = performance.now();
+    if (still && stillSince < 0) stillSince = now;
+    else if (!still && stillSince >= 0) { stoodMs += now - stillSince; stillSince = -1; }
+  }
+  function clock() {
+    lifecycle();
+    return (stillSince < 0 ? performance.now() : stillSince) - stoodMs;
+  }
+  function watchLifecycle() {
+    document.addEventListener('visibilitychange', lifecycle);
+    document.addEventListener('freeze', () => { frozen = true; lifecycle(); });
+    document.addEventListener('resume', () => { frozen = false; lifecycle(); });
+    window.addEventListener('pagehide', () => { cached = true; lifecycle(); });
+    window.addEventListener('pageshow', () => { cached = false; lifecycle(); });
+    lifecycle();
+  }
+
   // The screen's pixels, at 16 or 32 bits, as the canvas's RGBA, put on the
   // canvas.
   function copy() {
@@ -126,22 +138,12 @@ var AllegroWeb = (function () {
     }
     context.putImageData(image, 0, 0);
     writesShown = screenWrites[0];
-    stats.picture = { changes: changeCount[0], whole: true };
-    const now = performance.now();
-    if (sum !== 0 && stats.firstFrame < 0) {
-      stats.firstFrame = now;
-      performance.mark('game-first-frame');
-    }
-    if (sum !== lastSum) {
-      stats.lastChange = now;
-      stats.frames++;
-      lastSum = sum;
-    }
+    probe.shown(sum);
   }
 
   function frame() {
     if (source && screenWrites[0] !== writesShown) copy();
-    if (!stats.ended) requestAnimationFrame(frame);
+    if (!ended) requestAnimationFrame(frame);
   }
 
   function makeLut16() {
@@ -152,8 +154,70 @@ var AllegroWeb = (function () {
     }
   }
 
+  // Test probes, read by the web tests and tools/ (the C side's in
+  // src/web/webprobe.c); nothing of the game reads them. The page reads
+  // stats.firstFrame and stats.ended to word a failure: whether the game
+  // had shown its first picture, and had ended.
+  // stats: when the first picture (not all black) and the last change of
+  // it were put on the canvas (performance.now(); the first also as the
+  // mark game-first-frame), and how many changes were; picture: of the
+  // picture on the canvas, the changes of the screen's picture it has (its
+  // tick, for a game that draws one picture a tick) and whether it is whole
+  // (always: the game gives the page its thread only between frames);
+  // ended, endedAt: the game ended, when it closed its screen or ended;
+  // game: the times (performance.now()) of its first and last frames and
+  // of its end, and how many frames it drew, told when its screen closes.
+  // changes(from): the graphics driver's record of the copies that changed
+  // the screen's picture: how many, and the times (performance.now()) of
+  // those with an index from `from` on, as far back as the driver keeps
+  // them.
+  const probe = {
+    stats: { firstFrame: -1, lastChange: -1, frames: 0, ended: false, endedAt: -1, game: null,
+             picture: { changes: 0, whole: true } },
+    times: null, count: null, lastSum: -1,
+    // A picture put on the canvas; `sum`: of its pixels.
+    shown(sum) {
+      const stats = probe.stats, now = performance.now();
+      stats.picture = { changes: probe.count ? probe.count[0] : 0, whole: true };
+      if (sum !== 0 && stats.firstFrame < 0) {
+        stats.firstFrame = now;
+        performance.mark('game-first-frame');
+      }
+      if (sum !== probe.lastSum) {
+        stats.lastChange = now;
+        stats.frames++;
+        probe.lastSum = sum;
+      }
+    },
+    ended() {
+      if (probe.stats.endedAt < 0) probe.stats.endedAt = performance.now();
+      probe.stats.ended = true;
+    },
+    // From webprobe.c: where its record is, and the game's frames at the
+    // screen's end.
+    record(buffer, times, kept, count) {
+      probe.times = new Float64Array(buffer, times, kept);
+      probe.count = new Int32Array(buffer, count, 1);
+    },
+    closed(first, last, end, frames) {
+      probe.stats.game = { first, last, end, frames };
+      if (probe.stats.endedAt < 0) probe.stats.endedAt = performance.now();
+    },
+    changes(from = 0) {
+      if (!probe.count) return { count: 0, from: 0, times: [] };
+      const count = probe.count[0], kept = probe.times.length;
+      const first = Math.max(from, count - kept + 1, 0);
+      const times = [];
+      for (let i = first; i < count; i++) times.push(probe.times[i % kept]);
+      return { count, from: first, times };
+    },
+  };
+
   return {
-    stats,
+    // The test probes above.
+    stats: probe.stats,
+    changes: probe.changes,
+    probe,
     attach(c) {
       canvas = c;
       context = canvas.getContext('2d', { alpha: false });
@@ -164,6 +228,7 @@ var AllegroWeb = (function () {
       canvas.addEventListener('blur', releaseAll);
       window.addEventListener('blur', releaseAll);
       document.addEventListener('visibilitychange', () => { if (document.hidden) releaseAll(); });
+      watchLifecycle();
       canvas.addEventListener('pointermove', onPointerMove);
       canvas.addEventListener('pointerdown', onPointerDown);
       canvas.addEventListener('pointerup', onPointerUp);
@@ -171,13 +236,11 @@ var AllegroWeb = (function () {
       canvas.addEventListener('contextmenu', e => e.preventDefault());
       requestAnimationFrame(frame);
     },
-    // From the graphics driver: the screen's memory and shape, its count of
-    // written lines, and the record of its picture's changes.
-    screen(buffer, address, w, h, bits, pitch, writes, times, kept, count) {
+    // From the graphics driver: the screen's memory and shape, and its
+    // count of written lines.
+    screen(buffer, address, w, h, bits, pitch, writes) {
       screenWrites = new Int32Array(buffer, writes, 1);
       writesShown = -1;
-      changeTimes = new Float64Array(buffer, times, kept);
-      changeCount = new Int32Array(buffer, count, 1);
       width = w; height = h; depth = bits;
       canvas.width = w; canvas.height = h;
       image = context.createImageData(w, h);
@@ -192,26 +255,12 @@ var AllegroWeb = (function () {
     },
     // The screen is about to go: its last picture, whole as the game ends,
     // stays on the canvas.
-    screenClosed(first, last, end, frames) {
-      stats.game = { first, last, end, frames };
-      if (stats.endedAt < 0) stats.endedAt = performance.now();
+    screenClosed() {
       if (source) copy();
       source = null;
     },
-    // Test probe: the changes of the screen's picture so far: how many, and
-    // the times (ms, on the game's clock) of those with an index from
-    // `from` on, as far back as the driver keeps them.
-    changes(from = 0) {
-      if (!changeCount) return { count: 0, from: 0, times: [] };
-      const count = changeCount[0], kept = changeTimes.length;
-      const first = Math.max(from, count - kept + 1, 0);
-      const times = [];
-      for (let i = first; i < count; i++) times.push(changeTimes[i % kept]);
-      return { count, from: first, times };
-    },
-    // Test probe: events not yet read by the library: none, as each is
-    // handed over as it arrives.
-    pending() { return 0; },
+    // From the timer driver: the game's clock.
+    clock,
     pointer(visible) { canvas.style.cursor = visible ? 'default' : 'none'; },
     keys(table) {
       scancodes = new Map(table.split(';').filter(Boolean).map(s => {
@@ -233,7 +282,10 @@ var AllegroWeb = (function () {
     // From the page once the program has ended.
     end() {
       listening = false;
-      if (stats.endedAt < 0) stats.endedAt = performance.now();
-      stats.ended = true; if (source) copy(); source = null; },
+      ended = true;
+      probe.ended();
+      if (source) copy();
+      source = null;
+    },
   };
 })();

@@ -12,11 +12,14 @@
 //                     larger and smaller than the screen
 //   reload            the browser's own reload (WebDriver's refresh) right
 //                     after the first visit plays the game again
+//   hidden            the window minimised (which hides the page) for 5 s:
+//                     the game stands still, as hidden.mjs checks it
 // Everything started here (Xvfb, the driver, the browser, the server) is
 // ended, also on failure. Exits 0 when the check holds, 1 when not.
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 import { serve, waitFor, grab, centre, pagePoint, plays, FIRST_FRAME, RED } from './harness.mjs';
+import { hiddenSpans, standsStill, STOP_MS } from './hidden.mjs';
 
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const DRIVER = '/usr/bin/WebKitWebDriver';
@@ -95,7 +98,9 @@ export async function launchWebKit() {
       evaluate: (fn, ...args) => s('POST', '/execute/sync', { script: `return (${fn}).apply(null, arguments);`, args }),
       goto: url => s('POST', '/url', { url }),
       reload: () => s('POST', '/refresh', {}),
+      // Setting the window's size also restores it when minimised.
       size: (width, height) => s('POST', '/window/rect', { width, height }),
+      minimize: () => s('POST', '/window/minimize', {}),
       screenshot: async () => Buffer.from(await s('GET', '/screenshot'), 'base64'),
       pointer: actions => s('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse',
         parameters: { pointerType: 'mouse' }, actions }] }),
@@ -186,8 +191,6 @@ const checks = {
 
   async escape(page, url, game) {
     await openGame(page, url, game);
-    // The library's input thread reads the page's events from its start on.
-    await waitFor('the library to read input', 10, () => page.evaluate(() => AllegroWeb.pending() === 0));
     await moveTo(page, 20, 20);
     await page.pointer([{ type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]);
     // Held until the game ends: a game may read the key's state once a tick.
@@ -229,6 +232,20 @@ const checks = {
       }
       await noErrors(page);
     }
+  },
+
+  async hidden(page, url, game) {
+    const [width, height] = [1200, 900];
+    await openGame(page, url, game, width, height);
+    const result = await standsStill(page, game, async () => {
+      await page.minimize();
+      await waitFor('the page to be hidden', 5, () => page.evaluate(() => document.hidden));
+      await new Promise(r => setTimeout(r, STOP_MS));
+      await page.size(width, height);
+      await waitFor('the page to be shown', 5, () => page.evaluate(() => !document.hidden));
+    }, life => hiddenSpans(life));
+    console.log(`${game} hidden: ${JSON.stringify(result)}`);
+    await noErrors(page);
   },
 
   async reload(page, url, game) {

@@ -191,10 +191,10 @@ export async function readThrust(page, press, release) {
   if (!last.ship) lost = 'the ship was lost in a well';
   while (!lost && (last.ticks - n0 < BEFORE || path.length < 6)) await look();
   if (!lost) {
-    // Held from the tick after the library's input thread read it: on a
-    // busy machine that may be many ticks after the press.
+    // Held from the tick after the page handed the key to the library,
+    // as its event arrived: on a busy machine that may be many ticks after
+    // the press.
     await press();
-    await waitFor('the library to read the key', 10, () => page.evaluate(() => AllegroWeb.pending() === 0), 5);
     pressedAt = await page.evaluate(() => AllegroWeb.changes().count) - n0;
     while (!lost && (last.ticks - n0 < pressedAt + HELD ||
                      path.filter(p => p[0] >= pressedAt + SETTLE).length < LATE_LOOKS)) await look();

@@ -172,9 +172,8 @@ export const checks = {
       if (turning === 'ended') { await page.keyboard.up('ArrowRight'); continue; }
       await page.evaluate(() => document.getElementById('screen').blur());
       assert(await page.evaluate(() => document.activeElement !== document.getElementById('screen')), 'the canvas kept the focus');
-      // The release read by the library, and a tick later, two whole looks
-      // far enough apart with one heading.
-      await waitFor('the library to read the release', 5, () => page.evaluate(() => AllegroWeb.pending() === 0));
+      // The release, handed to the library with the focus's move, and a
+      // tick later, two whole looks far enough apart with one heading.
       const atRelease = await lander(page);
       let first = null, last = null;
       const held = await waitFor('the heading to stay after the focus moved', 10, async () => {
@@ -354,7 +353,6 @@ export const touch = {
       const ups = await waitFor('both keys to go up', 5, () => page.evaluate(() =>
         window.keys.includes('keyup ArrowRight') && window.keys.includes('keyup ArrowUp') && window.keys));
       if (other) { await other.close(); await page.bringToFront(); }
-      await waitFor('the library to read them', 5, () => page.evaluate(() => AllegroWeb.pending() === 0));
       let first = null, last = null;
       const held = await waitFor('a flight to fall for some ticks with one heading', 20, async () => {
         if (await outcomeShown(page)) { first = null; await nextFlightByTouch(page, fingers); return false; }

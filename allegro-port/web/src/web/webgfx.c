@@ -25,18 +25,7 @@ static int screen_writes;
 static void (*memory_blit)(BITMAP *source, BITMAP *dest, int source_x, int source_y,
                            int dest_x, int dest_y, int width, int height);
 
-/* Test probes (AllegroWeb.stats.game, AllegroWeb.changes()): when the
- * game's frames reached the screen (the first, the last, how many), and
- * the times of the last CHANGES_KEPT copies that changed the screen's
- * picture and how many there were. A game draws a new picture for each of
- * its ticks and copies the same one again in between, so these count its
- * ticks from outside (the pacing tests). */
-#define CHANGES_KEPT 4096
-static double first_frame = -1, last_frame = -1;
-static int frames;
-static double change_times[CHANGES_KEPT];
-static int changes;
-
+/* Whether copying `source` onto `dest` would change any pixel of it. */
 static int picture_changes(BITMAP *source, BITMAP *dest, int source_x, int source_y,
                            int dest_x, int dest_y, int width, int height)
 {
@@ -50,17 +39,6 @@ static int picture_changes(BITMAP *source, BITMAP *dest, int source_x, int sourc
          return TRUE;
    }
    return FALSE;
-}
-
-/* A copy to the screen, at `now`; `changed`: it changed the picture. */
-static void note_frame(double now, int changed)
-{
-   last_frame = now;
-   if (first_frame < 0)
-      first_frame = now;
-   frames++;
-   if (changed)
-      change_times[changes++ % CHANGES_KEPT] = now;
 }
 
 /* The copy to the screen (`dest`): whole lines of a memory bitmap laid out
@@ -100,12 +78,12 @@ void _web_blit_from_memory(BITMAP *source, BITMAP *dest, int source_x, int sourc
       /* The screen still holds the last whole frame: the page may show it. */
       _web_frame_turn();
       copy_to_screen(source, dest, source_x, source_y, dest_x, dest_y, width, height);
-      note_frame(emscripten_get_now(), TRUE);
+      _web_probe_copy(TRUE);
    }
    else {
       /* The same picture again would leave every pixel as it is, and
        * nothing new comes before a timer is due. */
-      note_frame(emscripten_get_now(), FALSE);
+      _web_probe_copy(FALSE);
       _web_wait_for_timer();
    }
 }
@@ -156,16 +134,13 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
    b->write_bank = web_write_bank;
    screen_bitmap = b;
    screen_writes = 0;
-   changes = 0;
    memory_blit = b->vtable->blit_from_memory;
-   first_frame = last_frame = -1;
-   frames = 0;
    gfx_web.w = w;
    gfx_web.h = h;
    gfx_web.vid_mem = (long)pitch * h;
-   EM_ASM({ AllegroWeb.screen(HEAPU8.buffer, $0, $1, $2, $3, $4, $5, $6, $7, $8); },
-          screen_memory, w, h, color_depth, pitch, &screen_writes, change_times, CHANGES_KEPT,
-          &changes);
+   EM_ASM({ AllegroWeb.screen(HEAPU8.buffer, $0, $1, $2, $3, $4, $5); },
+          screen_memory, w, h, color_depth, pitch, &screen_writes);
+   _web_probe_screen();
    return b;
 }
 
@@ -173,8 +148,8 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
 static void web_gfx_exit(BITMAP *b)
 {
    (void)b;
-   EM_ASM({ AllegroWeb.screenClosed($0, $1, $2, $3); },
-          first_frame, last_frame, emscripten_get_now(), frames);
+   _web_probe_closed();
+   EM_ASM({ AllegroWeb.screenClosed(); });
    screen_bitmap = NULL;
    free(screen_memory);
    screen_memory = NULL;

@@ -3,7 +3,7 @@
  * browser's key and pointer events, which reach the page meanwhile, are
  * handed to the library as they arrive (allegro-web.js calls the functions
  * at the end), which sets key[], the keyboard buffer and the mouse's state
- * as the X11 input thread does with the X server's events.
+ * as its X11 driver does with the X server's events.
  */
 #include <emscripten.h>
 #include <stdio.h>
@@ -213,8 +213,8 @@ KEYBOARD_DRIVER keyboard_web = {
  * The page's events, called from allegro-web.js while the game waits
  * ------------------------------------------------------------------------ */
 
-/* Each is a page event, within which nothing waits (the game's callbacks
- * run in it, as in the X11 input thread). */
+/* Each is a page event, within which nothing waits (the game's keyboard
+ * and mouse callbacks run in it). */
 EMSCRIPTEN_KEEPALIVE void allegro_web_key(int scancode, int character, int down)
 {
    if (!keyboard_on)

@@ -1,12 +1,19 @@
 /* The game library's timer driver for a browser page, and its waits. The
  * game runs on the page's own thread, so nothing runs beside it: the
- * installed timers (install_int and the like) are run from the page's clock
- * by the library's own timer loop (_handle_timer_tick), given all the time
- * that has passed since it last ran, whenever the game waits or shows a
+ * installed timers (install_int and the like) are run by the library's own
+ * timer loop (_handle_timer_tick), handed all the time that has passed on
+ * the game's clock since it last ran, whenever the game waits or shows a
  * frame. Each second thus holds as many ticks as on a desktop, however late
  * the browser gives the thread back. Every wait gives the thread to the
  * browser (Asyncify: emscripten_sleep), which meanwhile shows the screen
  * and hands the game its input.
+ *
+ * The game's clock is the page's (AllegroWeb.clock()), which stands still
+ * while the page is hidden or frozen, less every turn that came back later
+ * than LONGEST_LATE_MS after its wait was over: the browser did not run the
+ * page then, as when it freezes it without a word. Shown again, a game goes
+ * on from where it stood, at its own pace, with no time to catch up on.
+ * rest() waits on the same clock.
  */
 #include <emscripten.h>
 #include <limits.h>
@@ -21,6 +28,10 @@
  * the page gets a turn, and the longest wait for a timer when none is
  * installed. */
 #define FRAME_MS (1000.0 / 60.0)
+/* A turn that comes back later than this (ms) after its wait was over
+ * counts as a page the browser stopped: its lateness is not on the game's
+ * clock. Shorter delays (a busy page, a busy machine) are caught up on. */
+#define LONGEST_LATE_MS 250.0
 
 /* A timer callback or a page event (webinput.c) is running: it was not
  * called through calls that can unwind, so nothing waits, and the timers
@@ -28,16 +39,25 @@
 int _web_nested;
 
 static int timers_on;
-/* The page's clock (ms) when the timers were installed, the time handed to
- * the library's timer loop since (in its units), and when the page last had
- * its thread back. */
+/* The game's clock (ms) when the timers were installed, the time handed to
+ * the library's timer loop since (in its units), the time the page was
+ * stopped without a word (late turns, ms), and when the page last had its
+ * thread back (on the page's clock as it runs, ms). */
 static double started_ms;
 static long long handed_units;
+static double skipped_ms;
 static double last_turn_ms;
+
+EM_JS(double, page_clock, (void), { return AllegroWeb.clock(); });
+
+static double game_now(void)
+{
+   return page_clock() - skipped_ms;
+}
 
 static long long clock_units(void)
 {
-   return (long long)((emscripten_get_now() - started_ms) * (TIMERS_PER_SECOND / 1000.0));
+   return (long long)((game_now() - started_ms) * (TIMERS_PER_SECOND / 1000.0));
 }
 
 /* The time until the first installed timer is due, in the library's units
@@ -75,12 +95,19 @@ static int run_timers(void)
 }
 
 /* Gives the page its thread for `ms` (at the least for one turn of its
- * event loop), then runs the timers that fell due meanwhile. */
+ * event loop), then runs the timers that fell due meanwhile. A turn back
+ * far later than asked leaves its lateness off the game's clock. */
 static void give_back(double ms)
 {
+   unsigned int wait = ms > 0 ? (unsigned int)ceil(ms) : 0;
+   double from, late;
    if (_web_nested)
       return;
-   emscripten_sleep(ms > 0 ? (unsigned int)ceil(ms) : 0);
+   from = game_now();
+   emscripten_sleep(wait);
+   late = game_now() - from - wait;
+   if (late > LONGEST_LATE_MS)
+      skipped_ms += late;
    last_turn_ms = emscripten_get_now();
    run_timers();
 }
@@ -99,8 +126,7 @@ void _web_wait_for_timer(void)
       give_back(FRAME_MS);
       return;
    }
-   give_back((handed_units + due) * (1000.0 / TIMERS_PER_SECOND) -
-             (emscripten_get_now() - started_ms));
+   give_back((handed_units + due) * (1000.0 / TIMERS_PER_SECOND) - (game_now() - started_ms));
 }
 
 /* Before a new picture reaches the screen: a game that has run for a
@@ -116,7 +142,8 @@ void _web_frame_turn(void)
 
 static int web_timer_init(void)
 {
-   started_ms = last_turn_ms = emscripten_get_now();
+   started_ms = game_now();
+   last_turn_ms = emscripten_get_now();
    handed_units = 0;
    timers_on = TRUE;
    return 0;
@@ -128,19 +155,20 @@ static void web_timer_exit(void)
 }
 
 /* rest(), called by name from the library's rest_callback: the page has
- * its thread until the time is up, or, with a callback, the callback is
- * called at each of the page's turns until then. rest(0) gives up the rest
- * of the game's time slice, which here lasts until the next timer is due. */
+ * its thread until the time is up on the game's clock, or, with a
+ * callback, the callback is called at each of the page's turns until then.
+ * rest(0) gives up the rest of the game's time slice, which here lasts
+ * until the next timer is due. */
 void _web_rest(unsigned int ms, void (*callback)(void))
 {
-   double end = emscripten_get_now() + ms, left;
+   double end = game_now() + ms, left;
    if (_web_nested)
       return;
    if (!ms) {
       _web_wait_for_timer();
       return;
    }
-   while ((left = end - emscripten_get_now()) > 0) {
+   while ((left = end - game_now()) > 0) {
       if (callback)
          callback();
       give_back(callback ? 0 : left);

@@ -37,5 +37,10 @@ void _web_frame_turn(void);
  * name (webgfx.c). */
 void _web_blit_from_memory(BITMAP *source, BITMAP *dest, int source_x, int source_y,
                            int dest_x, int dest_y, int width, int height);
+/* Test probes of the screen's copies, for the page's tests (webprobe.c):
+ * a new screen, a copy to it (`changed`: a new picture), its end. */
+void _web_probe_screen(void);
+void _web_probe_copy(int changed);
+void _web_probe_closed(void);
 
 #endif
