@@ -44,26 +44,32 @@ var AllegroWeb = (function () {
     buttonsDown.clear();
   }
 
+  // The character a key types: the event's when it is one, else that of
+  // the keys that type a control character (by code, so that the page's
+  // own controls, which have no event, type it too).
+  const CONTROL_CHARACTERS = { Space: 32, Enter: 13, NumpadEnter: 13, Escape: 27, Backspace: 8, Tab: 9 };
+  const typedBy = code => CONTROL_CHARACTERS[code] || 0;
   function character(e) {
-    if (e.key.length === 1) return e.key.codePointAt(0);
-    return { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 }[e.key] || 0;
+    return e.key.length === 1 ? e.key.codePointAt(0) : typedBy(e.code);
+  }
+
+  // A key by its KeyboardEvent.code pressed or let go, from the keyboard
+  // or the page's controls: false for a code the library has no key for.
+  function press(code, down, typed = typedBy(code)) {
+    const scancode = scancodes.get(code);
+    if (!scancode) return false;
+    if (down) held.add(scancode); else held.delete(scancode);
+    key(scancode, down ? typed : 0, down ? 1 : 0);
+    return true;
   }
 
   function onKeyDown(e) {
-    const scancode = scancodes.get(e.code);
-    if (!scancode) return;
     // Game keys stay the game's: no scrolling, no activation of a button.
-    e.preventDefault();
-    held.add(scancode);
-    key(scancode, character(e), 1);
+    if (press(e.code, true, character(e))) e.preventDefault();
   }
 
   function onKeyUp(e) {
-    const scancode = scancodes.get(e.code);
-    if (!scancode) return;
-    e.preventDefault();
-    held.delete(scancode);
-    key(scancode, 0, 0);
+    if (press(e.code, false)) e.preventDefault();
   }
 
   // The pointer in the screen's pixels, however large the canvas is shown.
@@ -269,16 +275,9 @@ var AllegroWeb = (function () {
       }));
     },
     input(on) { listening = on; },
-    // A key (its KeyboardEvent.code) pressed or let go by the page's own
-    // controls (the touch layer), handed over as a keyboard's is, with no
-    // character: false for a code the library has no key for.
-    press(code, down) {
-      const scancode = scancodes.get(code);
-      if (!scancode) return false;
-      if (down) held.add(scancode); else held.delete(scancode);
-      key(scancode, 0, down ? 1 : 0);
-      return true;
-    },
+    // A key pressed or let go by the page's own controls (the touch
+    // layer), handed over as the keyboard's are.
+    press(code, down) { return press(code, down); },
     // From the page once the program has ended.
     end() {
       listening = false;

@@ -17,19 +17,23 @@
 // stop than its pace gives; gravwing: neither, and its pace after (read
 // from its pictures, one a tick) is its pace before. webkit.mjs runs the
 // hidden case through WebDriver.
+import { readFileSync } from 'node:fs';
 import { openGame, runOne, waitFor } from './harness.mjs';
 import { assert, sleep, tickPeriod } from './checks.mjs';
+
+const tableOf = game => JSON.parse(readFileSync(new URL(`../../${game}/${game}.json`, import.meta.url), 'utf8'));
 
 export const STOP_MS = 5000;
 // Each game's facts: play (ms of play, from its first picture to `end` or
 // its last frame, `last`), its tick (period, ms) where a tick draws at
 // most one new picture, or `paced` (each tick draws one while anything
 // moves: its pace is read from them), how long it then holds its last
-// frame, and the box of its clock on screen (its text in green).
+// frame, and the box of its clock on screen (its text in green: the
+// game's table's text box).
 // orbitchase's seconds are in its score box: in play no picture stays
 // HOLD_SEEN_MS.
 const GAMES = {
-  planetshot: { play: 30000, end: 'end', clock: [6, 6, 78, 13] },
+  planetshot: { play: 30000, end: 'end', clock: tableOf('planetshot').text[0] },
   orbitchase: { play: 30000, end: 'last', period: 1000 / 30, hold: 4000 },
   gravwing: { period: 33, paced: true },
 };
