@@ -7,6 +7,8 @@
 //   frozen    Chromium freezes it, as it does a page long in the
 //             background (the Page Lifecycle's freeze and resume, through
 //             DevTools; it hides the page first)
+//   cached    another page opened in its place, then back: the page
+//             kept whole meanwhile (the back/forward cache; Chromium)
 //   stalled   a long task holds the page's thread: no turn and no event
 //             (Chromium)
 // each for STOP_MS. Every game: no new picture while stopped.
@@ -57,9 +59,9 @@ const CLOCK_SLACK_MS = 100;
 // and document.hidden), and when planetshot's clock box changed.
 function watch(clockBox) {
   window.testLife = [];
-  const note = type => window.testLife.push([type, performance.now(), document.hidden]);
-  for (const type of ['visibilitychange', 'freeze', 'resume']) document.addEventListener(type, () => note(type));
-  for (const type of ['pagehide', 'pageshow']) window.addEventListener(type, () => note(type));
+  const note = e => window.testLife.push([e.type, performance.now(), document.hidden, e.persisted === true]);
+  for (const type of ['visibilitychange', 'freeze', 'resume']) document.addEventListener(type, note);
+  for (const type of ['pagehide', 'pageshow']) window.addEventListener(type, note);
   window.testClock = [];
   if (!clockBox) return true;
   const [x0, y0, x1, y1] = clockBox;
@@ -77,8 +79,8 @@ function watch(clockBox) {
 }
 
 // The spans [from, to] (performance.now()) the page was hidden, from its
-// events; frozen: each must hold a freeze and its resume.
-export function hiddenSpans(life, frozen = false) {
+// events; each must hold the events `within`.
+export function hiddenSpans(life, within = []) {
   const spans = [];
   let from = null;
   for (const [type, at, hidden] of life) {
@@ -87,11 +89,10 @@ export function hiddenSpans(life, frozen = false) {
     else if (!hidden && from !== null) { spans.push([from, at]); from = null; }
   }
   assert(from === null, 'the page was left hidden');
-  if (frozen)
-    for (const [a, b] of spans) {
-      const seen = type => life.some(([t, at]) => t === type && at >= a && at <= b);
-      assert(seen('freeze') && seen('resume'), `the page was hidden but not frozen (${JSON.stringify(life)})`);
-    }
+  for (const [a, b] of spans)
+    for (const type of within)
+      assert(life.some(([t, at]) => t === type && at >= a && at <= b),
+        `no ${type} while the page was hidden (${JSON.stringify(life)})`);
   return spans;
 }
 
@@ -244,6 +245,14 @@ const WAYS = {
     await other.close();
     await waitFor('the page to be shown', 5, () => page.evaluate(() => !document.hidden));
   },
+  async cached(page, browser, url) {
+    const game = page.url();
+    await page.goto(url + 'index.html');
+    await sleep(STOP_MS);
+    await page.goBack();
+    assert(page.url() === game, `back at ${page.url()}, not ${game}`);
+    await waitFor('the page to be shown', 5, () => page.evaluate(() => !document.hidden));
+  },
   stalled(page) {
     return page.evaluate(ms => {
       const from = performance.now();
@@ -254,7 +263,14 @@ const WAYS = {
 };
 const SPANS = {
   hidden: life => hiddenSpans(life),
-  frozen: life => hiddenSpans(life, true),
+  frozen: life => hiddenSpans(life, ['freeze', 'resume']),
+  // From leaving the page into the cache to its coming back from it.
+  cached: life => {
+    const [hide, show] = ['pagehide', 'pageshow'].map(type =>
+      life.filter(([t, , , persisted]) => t === type && persisted).map(([, at]) => at));
+    assert(hide.length && hide.length === show.length, `not kept in the back/forward cache (${JSON.stringify(life)})`);
+    return hide.map((at, i) => [at, show[i]]);
+  },
   stalled: (life, stall) => {
     assert(!life.some(([type]) => type === 'visibilitychange'), 'the page was hidden');
     return stall;
@@ -267,7 +283,7 @@ if (import.meta.url === `file://${process.argv[1]}`) {
   await runOne(site, browserName, `${game} stands still ${how} (${browserName})`, async (b, url) => {
     assert(WAYS[how], `no way ${how}`);
     const { page, problems } = await openGame(b, url, game);
-    const result = await standsStill(page, game, () => WAYS[how](page, b), SPANS[how]);
+    const result = await standsStill(page, game, () => WAYS[how](page, b, url), SPANS[how]);
     console.log(`${game} ${how}: ${JSON.stringify(result)}`);
     assert(problems.length === 0, 'console: ' + problems.join('; '));
   });
