@@ -118,23 +118,41 @@ async function ticksUpTo(page, n, what) {
 // returns once the page is shown again) once in its play, and orbitchase
 // once more in its hold; `spans(life, stall)`: the spans the page was
 // stopped, from its events and the stall's own times. Returns what was
-// measured, for the log.
+// measured, for the log. A world that stands still by itself while the
+// game's clock runs (gravwing's ship lost in a well, its pursuers gone)
+// is dealt again.
 export async function standsStill(page, game, stop, spans) {
   const g = GAMES[game];
   assert(g, `no facts for ${game}`);
+  for (let world = 1; ; world++) {
+    assert(world <= 3, 'three worlds stood still by themselves');
+    const result = await oneWorld(page, g, stop, spans);
+    if (result) return result;
+    console.log(`${game}: no new picture for ${STILL_MS} ms while the game's clock ran (world ${world}), dealt again`);
+    await page.reload();
+    await waitFor('the game\'s first frame', 60, () => page.evaluate(() =>
+      typeof AllegroWeb !== 'undefined' && AllegroWeb.stats.firstFrame >= 0).catch(() => false), 50);
+  }
+}
+
+// No new picture for STILL_MS: the world stood still by itself when the
+// page shows and the game's clock runs (null), else the page failed.
+async function stoodStill(page) {
+  const from = await page.evaluate(() => AllegroWeb.clock());
+  const ran = await waitFor('the game\'s clock to run', 5, () => page.evaluate(from =>
+    !document.hidden && AllegroWeb.clock() > from + 100, from), 20).catch(() => false);
+  if (ran) return null;
+  const state = await page.evaluate(() => ({ hidden: document.hidden, clock: AllegroWeb.clock(),
+    now: performance.now(), life: window.testLife }));
+  throw new Error(`no new picture for ${STILL_MS} ms, the game's clock standing (at picture ${await pictures(page)}; ${JSON.stringify(state)})`);
+}
+
+async function oneWorld(page, g, stop, spans) {
   await page.evaluate(watch, g.clock || null);
   let start = 0;
   if (g.period) {
-    // Dealt again (gravwing) while a world stands still by itself.
-    for (let world = 1; ; world++) {
-      assert(world <= 3, 'three worlds stood still by themselves');
-      if (await ticksUpTo(page, FIRST_TICK + RUN_TICKS, `${FIRST_TICK + RUN_TICKS} ticks`) === 'ticks') break;
-      console.log(`${game}: no new picture for ${STILL_MS} ms (world ${world}), dealt again`);
-      await page.reload();
-      await waitFor('the game\'s first frame', 60, () => page.evaluate(() =>
-        typeof AllegroWeb !== 'undefined' && AllegroWeb.stats.firstFrame >= 0).catch(() => false), 50);
-      await page.evaluate(watch, null);
-    }
+    if (await ticksUpTo(page, FIRST_TICK + RUN_TICKS, `${FIRST_TICK + RUN_TICKS} ticks`) !== 'ticks')
+      return stoodStill(page);
     start = FIRST_TICK;
   } else {
     // planetshot: stopped just after its clock changed, 5 s into play.
@@ -148,13 +166,13 @@ export async function standsStill(page, game, stop, spans) {
   const result = {};
   if (g.period) {
     const from = await pictures(page);
-    const after = await ticksUpTo(page, from + RUN_TICKS, `${RUN_TICKS} ticks after the stop`);
-    assert(after === 'ticks', `no new picture for ${STILL_MS} ms after the stop (at picture ${await pictures(page)})`);
+    if (await ticksUpTo(page, from + RUN_TICKS, `${RUN_TICKS} ticks after the stop`) !== 'ticks')
+      return stoodStill(page);
   }
   if (g.hold) {
     // Stopped again in the hold, once its last picture has stayed.
     let seen = -1, seenAt = Date.now();
-    await waitFor(`${game}'s hold`, (g.play + STOP_MS) / 1000 + 20, async () => {
+    await waitFor('the game\'s hold', (g.play + STOP_MS) / 1000 + 20, async () => {
       const count = await pictures(page);
       if (count > seen) { seen = count; seenAt = Date.now(); }
       return Date.now() - seenAt > HOLD_SEEN_MS;
