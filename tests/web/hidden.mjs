@@ -7,6 +7,8 @@
 //   frozen    Chromium freezes it, as it does a page long in the
 //             background (the Page Lifecycle's freeze and resume, through
 //             DevTools; it hides the page first)
+//   cached    another page opened in its place, then back: the page
+//             kept whole meanwhile (the back/forward cache; Chromium)
 //   stalled   a long task holds the page's thread: no turn and no event
 //             (Chromium)
 // each for STOP_MS. Every game: no new picture while stopped.
@@ -61,9 +63,9 @@ const CLOCK_SLACK_MS = 100;
 // and document.hidden), and when planetshot's clock box changed.
 function watch(clockBox) {
   window.testLife = [];
-  const note = type => window.testLife.push([type, performance.now(), document.hidden]);
-  for (const type of ['visibilitychange', 'freeze', 'resume']) document.addEventListener(type, () => note(type));
-  for (const type of ['pagehide', 'pageshow']) window.addEventListener(type, () => note(type));
+  const note = e => window.testLife.push([e.type, performance.now(), document.hidden, e.persisted === true]);
+  for (const type of ['visibilitychange', 'freeze', 'resume']) document.addEventListener(type, note);
+  for (const type of ['pagehide', 'pageshow']) window.addEventListener(type, note);
   window.testClock = [];
   if (!clockBox) return true;
   const [x0, y0, x1, y1] = clockBox;
@@ -81,8 +83,8 @@ function watch(clockBox) {
 }
 
 // The spans [from, to] (performance.now()) the page was hidden, from its
-// events; frozen: each must hold a freeze and its resume.
-export function hiddenSpans(life, frozen = false) {
+// events; each must hold the events `within`.
+export function hiddenSpans(life, within = []) {
   const spans = [];
   let from = null;
   for (const [type, at, hidden] of life) {
@@ -91,11 +93,10 @@ export function hiddenSpans(life, frozen = false) {
     else if (!hidden && from !== null) { spans.push([from, at]); from = null; }
   }
   assert(from === null, 'the page was left hidden');
-  if (frozen)
-    for (const [a, b] of spans) {
-      const seen = type => life.some(([t, at]) => t === type && at >= a && at <= b);
-      assert(seen('freeze') && seen('resume'), `the page was hidden but not frozen (${JSON.stringify(life)})`);
-    }
+  for (const [a, b] of spans)
+    for (const type of within)
+      assert(life.some(([t, at]) => t === type && at >= a && at <= b),
+        `no ${type} while the page was hidden (${JSON.stringify(life)})`);
   return spans;
 }
 
@@ -121,23 +122,41 @@ async function ticksUpTo(page, n, what) {
 // returns once the page is shown again) once in its play, and orbitchase
 // once more in its hold; `spans(life, stall)`: the spans the page was
 // stopped, from its events and the stall's own times. Returns what was
-// measured, for the log.
+// measured, for the log. A world that stands still by itself while the
+// game's clock runs (gravwing's ship lost in a well, its pursuers gone)
+// is dealt again.
 export async function standsStill(page, game, stop, spans) {
   const g = GAMES[game];
   assert(g, `no facts for ${game}`);
+  for (let world = 1; ; world++) {
+    assert(world <= 3, 'three worlds stood still by themselves');
+    const result = await oneWorld(page, g, stop, spans);
+    if (result) return result;
+    console.log(`${game}: no new picture for ${STILL_MS} ms while the game's clock ran (world ${world}), dealt again`);
+    await page.reload();
+    await waitFor('the game\'s first frame', 60, () => page.evaluate(() =>
+      typeof AllegroWeb !== 'undefined' && AllegroWeb.stats.firstFrame >= 0).catch(() => false), 50);
+  }
+}
+
+// No new picture for STILL_MS: the world stood still by itself when the
+// page shows and the game's clock runs (null), else the page failed.
+async function stoodStill(page) {
+  const from = await page.evaluate(() => AllegroWeb.clock());
+  const ran = await waitFor('the game\'s clock to run', 5, () => page.evaluate(from =>
+    !document.hidden && AllegroWeb.clock() > from + 100, from), 20).catch(() => false);
+  if (ran) return null;
+  const state = await page.evaluate(() => ({ hidden: document.hidden, clock: AllegroWeb.clock(),
+    now: performance.now(), life: window.testLife }));
+  throw new Error(`no new picture for ${STILL_MS} ms, the game's clock standing (at picture ${await pictures(page)}; ${JSON.stringify(state)})`);
+}
+
+async function oneWorld(page, g, stop, spans) {
   await page.evaluate(watch, g.clock || null);
   let start = 0;
   if (g.period) {
-    // Dealt again (gravwing) while a world stands still by itself.
-    for (let world = 1; ; world++) {
-      assert(world <= 3, 'three worlds stood still by themselves');
-      if (await ticksUpTo(page, FIRST_TICK + RUN_TICKS, `${FIRST_TICK + RUN_TICKS} ticks`) === 'ticks') break;
-      console.log(`${game}: no new picture for ${STILL_MS} ms (world ${world}), dealt again`);
-      await page.reload();
-      await waitFor('the game\'s first frame', 60, () => page.evaluate(() =>
-        typeof AllegroWeb !== 'undefined' && AllegroWeb.stats.firstFrame >= 0).catch(() => false), 50);
-      await page.evaluate(watch, null);
-    }
+    if (await ticksUpTo(page, FIRST_TICK + RUN_TICKS, `${FIRST_TICK + RUN_TICKS} ticks`) !== 'ticks')
+      return stoodStill(page);
     start = FIRST_TICK;
   } else {
     // planetshot: stopped just after its clock changed, 5 s into play.
@@ -151,13 +170,13 @@ export async function standsStill(page, game, stop, spans) {
   const result = {};
   if (g.period) {
     const from = await pictures(page);
-    const after = await ticksUpTo(page, from + RUN_TICKS, `${RUN_TICKS} ticks after the stop`);
-    assert(after === 'ticks', `no new picture for ${STILL_MS} ms after the stop (at picture ${await pictures(page)})`);
+    if (await ticksUpTo(page, from + RUN_TICKS, `${RUN_TICKS} ticks after the stop`) !== 'ticks')
+      return stoodStill(page);
   }
   if (g.hold) {
     // Stopped again in the hold, once its last picture has stayed.
     let seen = -1, seenAt = Date.now();
-    await waitFor(`${game}'s hold`, (g.play + STOP_MS) / 1000 + 20, async () => {
+    await waitFor('the game\'s hold', (g.play + STOP_MS) / 1000 + 20, async () => {
       const count = await pictures(page);
       if (count > seen) { seen = count; seenAt = Date.now(); }
       return Date.now() - seenAt > HOLD_SEEN_MS;
@@ -248,6 +267,14 @@ const WAYS = {
     await other.close();
     await waitFor('the page to be shown', 5, () => page.evaluate(() => !document.hidden));
   },
+  async cached(page, browser, url) {
+    const game = page.url();
+    await page.goto(url + 'index.html');
+    await sleep(STOP_MS);
+    await page.goBack();
+    assert(page.url() === game, `back at ${page.url()}, not ${game}`);
+    await waitFor('the page to be shown', 5, () => page.evaluate(() => !document.hidden));
+  },
   stalled(page) {
     return page.evaluate(ms => {
       const from = performance.now();
@@ -258,7 +285,14 @@ const WAYS = {
 };
 const SPANS = {
   hidden: life => hiddenSpans(life),
-  frozen: life => hiddenSpans(life, true),
+  frozen: life => hiddenSpans(life, ['freeze', 'resume']),
+  // From leaving the page into the cache to its coming back from it.
+  cached: life => {
+    const [hide, show] = ['pagehide', 'pageshow'].map(type =>
+      life.filter(([t, , , persisted]) => t === type && persisted).map(([, at]) => at));
+    assert(hide.length && hide.length === show.length, `not kept in the back/forward cache (${JSON.stringify(life)})`);
+    return hide.map((at, i) => [at, show[i]]);
+  },
   stalled: (life, stall) => {
     assert(!life.some(([type]) => type === 'visibilitychange'), 'the page was hidden');
     return stall;
@@ -271,7 +305,7 @@ if (import.meta.url === `file://${process.argv[1]}`) {
   await runOne(site, browserName, `${game} stands still ${how} (${browserName})`, async (b, url) => {
     assert(WAYS[how], `no way ${how}`);
     const { page, problems } = await openGame(b, url, game);
-    const result = await standsStill(page, game, () => WAYS[how](page, b), SPANS[how]);
+    const result = await standsStill(page, game, () => WAYS[how](page, b, url), SPANS[how]);
     console.log(`${game} ${how}: ${JSON.stringify(result)}`);
     assert(problems.length === 0, 'console: ' + problems.join('; '));
   });
