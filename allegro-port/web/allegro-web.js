@@ -25,8 +25,9 @@ var AllegroWeb = (function () {
   const held = new Set();
   const buttonsDown = new Set();
   let lut16 = null;
-  // The game has ended (end()): the canvas keeps its last picture.
-  let ended = false;
+  // The game has ended (end()): the canvas keeps its last picture; and
+  // whether a picture of it (not all black) has reached the canvas.
+  let ended = false, shown = false;
 
   // The library's input functions (webinput.c), called only while it
   // takes the page's events.
@@ -144,6 +145,7 @@ var AllegroWeb = (function () {
     }
     context.putImageData(image, 0, 0);
     writesShown = screenWrites[0];
+    if (sum !== 0) shown = true;
     probe.shown(sum);
   }
 
@@ -161,9 +163,7 @@ var AllegroWeb = (function () {
   }
 
   // Test probes, read by the web tests and tools/ (the C side's in
-  // src/web/webprobe.c); nothing of the game reads them. The page reads
-  // stats.firstFrame and stats.ended to word a failure: whether the game
-  // had shown its first picture, and had ended.
+  // src/web/webprobe.c); nothing of the game or the page reads them.
   // stats: when the first picture (not all black) and the last change of
   // it were put on the canvas (performance.now(); the first also as the
   // mark game-first-frame), and how many changes were; picture: of the
@@ -224,6 +224,10 @@ var AllegroWeb = (function () {
     stats: probe.stats,
     changes: probe.changes,
     probe,
+    // For the page's words on a failure: whether the game has shown a
+    // picture, and whether it has ended.
+    get shown() { return shown; },
+    get ended() { return ended; },
     attach(c) {
       canvas = c;
       context = canvas.getContext('2d', { alpha: false });

@@ -66,8 +66,8 @@ var GamePage = (function () {
     // A script that throws as it loads or runs (the game's, the library's)
     // ends the game with its reason on the page.
     const thrown = what => {
-      if (!AllegroWeb.stats.ended)
-        failed((AllegroWeb.stats.firstFrame < 0 ? 'The game could not start: ' : 'The game stopped: ') + oneLine(what));
+      if (!AllegroWeb.ended)
+        failed((AllegroWeb.shown ? 'The game stopped: ' : 'The game could not start: ') + oneLine(what));
     };
     window.addEventListener('error', e => thrown(e.error || e.message));
     window.addEventListener('unhandledrejection', e => thrown(e.reason));
