@@ -8,12 +8,19 @@
 #include <xalleg.h>
 #include <X11/Xatom.h>
 
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <mutex>
 #include <pthread.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 // The library's icon data for the windows it opens (XPM).
@@ -95,14 +102,39 @@ void setIdentity() {
 const int SILENT_TRIES = 5;
 const useconds_t SILENT_PAUSE_US = 10000;
 
+// A reset can also lose a connection it accepted meanwhile: the server
+// never answers it, and Xlib's handshake, which has no deadline, would hold
+// the game there for good. Past this the connection is cut, which Xlib
+// takes as a silent drop, and it is asked again.
+const std::chrono::milliseconds HANDSHAKE_DEADLINE(3000);
+
+// The descriptor the next socket will get: the lowest free one.
+int nextDescriptor() {
+    int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) close(fd);
+    return fd;
+}
+
+// One XOpenDisplay on a thread of its own, and what the caller knows of it.
+struct Handshake {
+    std::mutex lock;
+    std::condition_variable over;
+    bool done = false;
+    int socket = -1;  // the descriptor its socket takes
+};
+
 // XOpenDisplay with what Xlib says of a refusal ("Authorization required,
 // ...") kept: Xlib writes it straight to stderr, so stderr goes to a scratch
 // file meanwhile and the server's words come back in *said.
-Display *openCatchingWords(std::string *said) {
+Display *openCatchingWords(std::string *said, Handshake *handshake) {
     fflush(stderr);
     FILE *caught = tmpfile();
     int saved = caught ? dup(STDERR_FILENO) : -1;
     if (saved >= 0) dup2(fileno(caught), STDERR_FILENO);
+    {
+        std::lock_guard<std::mutex> hold(handshake->lock);
+        handshake->socket = nextDescriptor();
+    }
     Display *display = XOpenDisplay(nullptr);
     if (saved >= 0) {
         dup2(saved, STDERR_FILENO);
@@ -122,6 +154,37 @@ Display *openCatchingWords(std::string *said) {
     return display;
 }
 
+// openCatchingWords within HANDSHAKE_DEADLINE: a handshake the server
+// leaves unanswered has its socket shut, so that Xlib gives up on it as on
+// a drop (null, no words).
+Display *openWithDeadline(std::string *said) {
+    Handshake handshake;
+    Display *display = nullptr;
+    std::thread opener([&] {
+        display = openCatchingWords(said, &handshake);
+        std::lock_guard<std::mutex> hold(handshake.lock);
+        handshake.done = true;
+        handshake.over.notify_one();
+    });
+    bool cut = false;
+    {
+        std::unique_lock<std::mutex> hold(handshake.lock);
+        if (!handshake.over.wait_for(hold, HANDSHAKE_DEADLINE, [&] { return handshake.done; })) {
+            struct stat st;
+            if (handshake.socket >= 0 && fstat(handshake.socket, &st) == 0 && S_ISSOCK(st.st_mode))
+                cut = shutdown(handshake.socket, SHUT_RDWR) == 0;
+        }
+    }
+    opener.join();
+    // Done just as it was cut: its socket is dead, so it is not used (nor
+    // closed, which would end the game as a lost display).
+    if (cut && display != nullptr) {
+        display = nullptr;
+        said->clear();
+    }
+    return display;
+}
+
 // The display's connection, or null and *whyNot the line telling why.
 Display *openQuietly(std::string *whyNot) {
     const char *name = getenv("DISPLAY");
@@ -132,7 +195,7 @@ Display *openQuietly(std::string *whyNot) {
     std::string said;
     for (int i = 0; i < SILENT_TRIES; i++) {
         if (i > 0) usleep(SILENT_PAUSE_US);
-        if (Display *display = openCatchingWords(&said)) return display;
+        if (Display *display = openWithDeadline(&said)) return display;
         if (!said.empty()) break;
     }
     const Unreached why = said.empty()                ? Unreached::NoAnswer

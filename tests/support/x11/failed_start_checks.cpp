@@ -36,6 +36,9 @@ std::string writeCookieFile(const std::string &cookie) {
 // The longest line a start failure may take.
 const size_t SHORT_LINE = 400;
 const size_t LONG_DISPLAY = 100 * 1024;
+// A game gives up on a display that never answers after its tries, each
+// cut at the handshake's deadline (about 15 s in all), well within this.
+const double UNANSWERED_TIMEOUT = 30;
 
 }  // namespace
 
@@ -74,6 +77,25 @@ void expectStartFailuresToldInOneLine(const GameWindow &game) {
     endChild(xvfb);
     unlink(serverCookie.c_str());
     unlink(wrongCookie.c_str());
+
+    // A display that takes the game's connections and never answers them:
+    // each is given up on past the handshake's deadline and asked again,
+    // and the start then fails as one with no answer, told in one line.
+    {
+        SCOPED_TRACE("a display that never answers");
+        UnansweringDisplay display;
+        ASSERT_FALSE(display.name().empty()) << "no display number free";
+        std::string err;
+        EXPECT_EQ(runWithEnvironment(game.exe, {"DISPLAY=" + display.name()}, &err,
+                                     UNANSWERED_TIMEOUT),
+                  1)
+            << err.substr(0, SHORT_LINE);
+        EXPECT_GT(display.taken(), 1) << "the game did not ask again";
+        EXPECT_EQ(err.rfind(game.name + ": cannot start: ", 0), 0u) << err.substr(0, SHORT_LINE);
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err.substr(0, SHORT_LINE);
+        EXPECT_NE(err.find("cannot open the display " + display.name()), std::string::npos)
+            << err.substr(0, SHORT_LINE);
+    }
 
     // The display lost once the game has seen it, before the library's
     // start: told as the lost display it is.

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -125,4 +126,55 @@ void OneConnectionDisplay::relay(const std::string &upstream) {
     }
     if (server >= 0) close(server);
     close(client);
+}
+
+UnansweringDisplay::UnansweringDisplay() {
+    // A free number, held as OneConnectionDisplay holds one.
+    for (int n = FIRST_NUMBER; n < FIRST_NUMBER + NUMBERS && name_.empty(); n++) {
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+        int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
+        if (fd < 0) continue;
+        const std::string pid = std::to_string(getpid()) + "\n";
+        bool locked = write(fd, pid.data(), pid.size()) == ssize_t(pid.size());
+        close(fd);
+        abstract_ = locked ? bound(path, true) : -1;
+        listener_ = abstract_ >= 0 ? bound(path, false) : -1;
+        if (listener_ < 0 || listen(listener_, 8) != 0) {
+            for (int *open : {&listener_, &abstract_})
+                if (*open >= 0) close(*open), *open = -1;
+            unlink(lock.c_str());
+            continue;
+        }
+        lock_ = lock;
+        path_ = path;
+        name_ = ":" + std::to_string(n);
+    }
+    if (name_.empty() || pipe(stop_) != 0) return;
+    // Every connection taken and held, unread, until the end.
+    thread_ = std::thread([this] {
+        std::vector<int> held;
+        for (;;) {
+            pollfd fds[2] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) <= 0 || fds[1].revents) break;
+            int client = accept(listener_, nullptr, nullptr);
+            if (client < 0) continue;
+            held.push_back(client);
+            taken_++;
+        }
+        for (int fd : held) close(fd);
+    });
+}
+
+UnansweringDisplay::~UnansweringDisplay() {
+    if (thread_.joinable()) {
+        if (write(stop_[1], "x", 1) < 0) {
+            // the thread then ends at the next connection
+        }
+        thread_.join();
+    }
+    for (int fd : {stop_[0], stop_[1], listener_, abstract_})
+        if (fd >= 0) close(fd);
+    if (!path_.empty()) unlink(path_.c_str());
+    if (!lock_.empty()) unlink(lock_.c_str());
 }

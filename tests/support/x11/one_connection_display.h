@@ -33,3 +33,26 @@ private:
     std::atomic<int> taken_{0};
     std::thread thread_;
 };
+
+// A display that takes every connection and never answers one: a server
+// that lost them in a reset. A game must tell it cannot open it, not wait.
+class UnansweringDisplay {
+public:
+    UnansweringDisplay();
+    ~UnansweringDisplay();
+    UnansweringDisplay(const UnansweringDisplay &) = delete;
+    UnansweringDisplay &operator=(const UnansweringDisplay &) = delete;
+    // ":N", or "" when no display could be made.
+    const std::string &name() const { return name_; }
+    // Connections taken so far.
+    int taken() const { return taken_; }
+
+private:
+    static const int FIRST_NUMBER = 800, NUMBERS = 100;
+
+    int listener_ = -1, abstract_ = -1;
+    int stop_[2] = {-1, -1};
+    std::string name_, path_, lock_;
+    std::atomic<int> taken_{0};
+    std::thread thread_;
+};
