@@ -47,32 +47,44 @@ int connectTo(const std::string &path) {
     return -1;
 }
 
-}  // namespace
-
-OneConnectionDisplay::OneConnectionDisplay(const XSession &x) {
-    const std::string upstream = "/tmp/.X11-unix/X" + x.displayName().substr(1);
-    // A free number, held by a lock file as an X server holds it, and by
-    // its abstract socket name (bound, never listening: a client that
-    // tries it first goes on to the file).
-    for (int n = FIRST_NUMBER; n < FIRST_NUMBER + NUMBERS && name_.empty(); n++) {
-        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
-        int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
+// A free display number from `first` on (of `count`), held by a lock
+// file as an X server holds it, and by its abstract socket name (bound,
+// never listening: a client that tries it first goes on to the file), with
+// the file's socket listening (`backlog`). False when none was free.
+bool claimDisplay(int first, int count, int backlog, int *listener, int *abstract,
+                  std::string *name, std::string *path, std::string *lock) {
+    for (int n = first; n < first + count; n++) {
+        const std::string lockFile = "/tmp/.X" + std::to_string(n) + "-lock";
+        const std::string socketFile = "/tmp/.X11-unix/X" + std::to_string(n);
+        int fd = open(lockFile.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
         if (fd < 0) continue;
         const std::string pid = std::to_string(getpid()) + "\n";
         bool locked = write(fd, pid.data(), pid.size()) == ssize_t(pid.size());
         close(fd);
-        abstract_ = locked ? bound(path, true) : -1;
-        listener_ = abstract_ >= 0 ? bound(path, false) : -1;
-        if (listener_ < 0 || listen(listener_, 1) != 0) {
-            closeAll();
-            unlink(lock.c_str());
+        *abstract = locked ? bound(socketFile, true) : -1;
+        *listener = *abstract >= 0 ? bound(socketFile, false) : -1;
+        if (*listener < 0 || listen(*listener, backlog) != 0) {
+            for (int *open : {listener, abstract})
+                if (*open >= 0) {
+                    close(*open);
+                    *open = -1;
+                }
+            unlink(lockFile.c_str());
             continue;
         }
-        lock_ = lock;
-        path_ = path;
-        name_ = ":" + std::to_string(n);
+        *lock = lockFile;
+        *path = socketFile;
+        *name = ":" + std::to_string(n);
+        return true;
     }
+    return false;
+}
+
+}  // namespace
+
+OneConnectionDisplay::OneConnectionDisplay(const XSession &x) {
+    const std::string upstream = "/tmp/.X11-unix/X" + x.displayName().substr(1);
+    claimDisplay(FIRST_NUMBER, NUMBERS, 1, &listener_, &abstract_, &name_, &path_, &lock_);
     if (!name_.empty() && pipe(stop_) == 0)
         thread_ = std::thread([this, upstream] { relay(upstream); });
 }
@@ -129,27 +141,8 @@ void OneConnectionDisplay::relay(const std::string &upstream) {
 }
 
 UnansweringDisplay::UnansweringDisplay() {
-    // A free number, held as OneConnectionDisplay holds one.
-    for (int n = FIRST_NUMBER; n < FIRST_NUMBER + NUMBERS && name_.empty(); n++) {
-        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
-        int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
-        if (fd < 0) continue;
-        const std::string pid = std::to_string(getpid()) + "\n";
-        bool locked = write(fd, pid.data(), pid.size()) == ssize_t(pid.size());
-        close(fd);
-        abstract_ = locked ? bound(path, true) : -1;
-        listener_ = abstract_ >= 0 ? bound(path, false) : -1;
-        if (listener_ < 0 || listen(listener_, 8) != 0) {
-            for (int *open : {&listener_, &abstract_})
-                if (*open >= 0) close(*open), *open = -1;
-            unlink(lock.c_str());
-            continue;
-        }
-        lock_ = lock;
-        path_ = path;
-        name_ = ":" + std::to_string(n);
-    }
+    // Up to a game's five tries waiting at once, and more.
+    claimDisplay(FIRST_NUMBER, NUMBERS, 8, &listener_, &abstract_, &name_, &path_, &lock_);
     if (name_.empty() || pipe(stop_) != 0) return;
     // Every connection taken and held, unread, until the end.
     thread_ = std::thread([this] {
