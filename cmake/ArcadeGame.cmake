@@ -24,7 +24,8 @@ function(arcade_game game)
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   add_library(${game}_core STATIC ${ARGN})
   target_include_directories(${game}_core PUBLIC ${dir})
-  target_link_libraries(${game}_core PUBLIC PkgConfig::ALLEGRO Threads::Threads m)
+  # Its loop reads the pads (pads.h).
+  target_link_libraries(${game}_core PUBLIC PkgConfig::ALLEGRO Threads::Threads m arcade_platform)
   add_executable(${game} main.cpp)
   target_link_libraries(${game} PRIVATE ${game}_core arcade_platform)
   # The name the program gives itself: its window class, its failure lines.
@@ -39,6 +40,9 @@ function(arcade_game game)
     VERBATIM)
   target_sources(${game} PRIVATE ${usage})
   target_include_directories(${game} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+  # The game's table as constants: its pad mapping, and for the tests the
+  # facts the C++ keeps too.
+  arcade_game_table(${game} ${CMAKE_CURRENT_BINARY_DIR}/${game}_table.h)
   arcade_platform_program(${game})
 
   if(NOT ARCADE_TESTS)
@@ -46,7 +50,6 @@ function(arcade_game game)
   endif()
   add_executable(${game}_tests tests/logic_test.cpp tests/draw_test.cpp tests/table_test.cpp)
   target_link_libraries(${game}_tests PRIVATE ${game}_core headless_support GTest::gtest_main)
-  arcade_game_table(${game} ${CMAKE_CURRENT_BINARY_DIR}/${game}_table.h)
   target_include_directories(${game}_tests PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
   gtest_discover_tests(${game}_tests TEST_PREFIX ${game}. DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS unit)

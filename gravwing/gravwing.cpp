@@ -1,5 +1,7 @@
 #include "gravwing.h"
 
+#include "pads.h"
+
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -384,6 +386,7 @@ void ShowFrame() { blit(buffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H); }
 // Piled-up ticks are worked off one tick, and one frame, per pass; the loop
 // never sleeps, so the frame is shown as fast as it runs.
 bool LoopPass() {
+    readPads(SCREEN_W / 2, SCREEN_H / 2);
     if (key[KEY_ESC] || close_requested) return false;
     if (logic > 0) {
         UpdateGame();

@@ -5,6 +5,8 @@
 #include "command_line.h"
 #include "platform.h"
 #include "gravwing.h"
+#include "gravwing_table.h"
+#include "pads.h"
 #include "gravwing_usage.h"
 
 int main(int argc, char **argv) {
@@ -32,9 +34,11 @@ int main(int argc, char **argv) {
     clear_to_color(buffer, 0);  // shown until the first tick has drawn a frame
     if (install_int(Inc_logic, TICK_MS) != 0) return fail(StartFailure::GameTimer);
     InitGame();
+    startPads(table::PAD);
 
     while (LoopPass()) {
     }
+    stopPads();
     endIfSignalled();
     return EXIT_SUCCESS;
 }

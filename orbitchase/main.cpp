@@ -5,6 +5,8 @@
 #include "command_line.h"
 #include "platform.h"
 #include "orbitchase.h"
+#include "orbitchase_table.h"
+#include "pads.h"
 #include "orbitchase_usage.h"
 
 namespace {
@@ -42,7 +44,9 @@ int main(int argc, char **argv) {
         return fail(StartFailure::GameTimer);
     }
 
+    startPads(table::PAD);
     run_game();
+    stopPads();
     destroy_bitmap(buffer);
     endIfSignalled();
     return EXIT_SUCCESS;

@@ -2,6 +2,8 @@
 // drawing and the pass of the main loop. Start-up lives in main.cpp.
 #include "orbitchase.h"
 
+#include "pads.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -241,6 +243,7 @@ Pass loop_pass() {
     if (key[KEY_ESC] || close_requested) return Pass::Quit;
     while (timer <= 0) rest(WAIT_MS);
     timer--;
+    readPads(int(player->x), int(player->y));
     logic();
     draw(buffer);
     blit(buffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);

@@ -3,7 +3,9 @@
 
 #include "command_line.h"
 #include "platform.h"
+#include "pads.h"
 #include "planetshot.h"
+#include "planetshot_table.h"
 #include "planetshot_usage.h"
 
 namespace {
@@ -60,6 +62,7 @@ int init() {
     // screen, would be wiped by every frame's copy.
     enable_hardware_cursor();
     show_mouse(screen);
+    startPads(table::PAD);
     return EXIT_SUCCESS;
 }
 
@@ -75,6 +78,7 @@ int main(int argc, char **argv) {
     while (mainLoopPass(gameOver, newTarget)) {
     }
 
+    stopPads();
     releaseMillisecondTimer();
     unloadGame();
     destroy_bitmap(buffer);

@@ -1,5 +1,6 @@
 #include "planetshot.h"
 
+#include "pads.h"
 #include "platform.h"
 
 #include <cmath>
@@ -361,6 +362,7 @@ bool mainLoopPass(bool &gameOver, bool &newTarget) {
         // busy poll: the only sleep is the pause after each frame
         waitForTick();
     }
+    readPads(int(GUN_X), int(GUN_Y));
     while (ticks.load() > 0) {
         ticks.fetch_sub(1);
         logicStep(gameOver, newTarget);

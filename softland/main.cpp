@@ -4,7 +4,9 @@
 
 #include "command_line.h"
 #include "platform.h"
+#include "pads.h"
 #include "softland.h"
+#include "softland_table.h"
 #include "softland_usage.h"
 
 int main(int argc, char **argv) {
@@ -30,7 +32,9 @@ int main(int argc, char **argv) {
     BITMAP *buffer = create_bitmap(WINDOW_W, WINDOW_H);
     if (!buffer) return fail(StartFailure::BackBuffer);
 
+    startPads(table::PAD);
     run_flights(buffer);
+    stopPads();
     // Freed so that leak checkers see a clean exit.
     destroy_bitmap(buffer);
     endIfSignalled();

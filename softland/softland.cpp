@@ -1,5 +1,7 @@
 #include "softland.h"
 
+#include "pads.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -181,6 +183,7 @@ static void show_outcome(const char *message) {
     while (keyboard_driver && !keypressed()) {
         if (close_requested) return;
         rest(KEY_POLL_MS);
+        readPads(0, 0);
     }
     readkey();
 }
@@ -207,6 +210,7 @@ void announce(Outcome outcome) {
 // Every due tick runs before the frame, so the game keeps its pace however
 // slowly frames are drawn; the loop never sleeps.
 bool frame_pass(BITMAP *buffer, dude &craft, const Lines &lines, Outcome &outcome) {
+    readPads(int(craft.x), int(craft.y));
     if (key[KEY_ESC] || close_requested) return false;
     while (logic_time > 0) {
         outcome = logic_tick(craft, lines);
