@@ -116,7 +116,8 @@ void PadFeed::apply(const PadAsk &ask) {
     // write mouse_b between this read and the game's.
     if (ask.leftButton) polling = true;
     if (polling) {
-        poll_mouse();
+        // With no mouse to read, only the pad's own press is taken back.
+        if (poll_mouse() != 0 && held.leftButton && !ask.leftButton) mouse_b &= ~1;
         if (ask.leftButton) mouse_b |= 1;
     }
     held.leftButton = ask.leftButton;
