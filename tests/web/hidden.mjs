@@ -100,6 +100,12 @@ export function hiddenSpans(life, within = []) {
   return spans;
 }
 
+// Seconds from now until `ms` after the game's first picture (the page's
+// own clock, which runs on while the page is stopped), and a frame more.
+const FRAME_MS = 50;
+const secondsUntil = (page, ms) => page.evaluate((ms, frame) =>
+  (AllegroWeb.stats.firstFrame + ms + frame - performance.now()) / 1000, ms, FRAME_MS);
+
 const changes = (page, from = 0) => page.evaluate(from => AllegroWeb.changes(from), from);
 const pictures = async page => (await changes(page, Number.MAX_SAFE_INTEGER)).count;
 
@@ -176,7 +182,9 @@ async function oneWorld(page, g, stop, spans) {
   if (g.hold) {
     // Stopped again in the hold, once its last picture has stayed.
     let seen = -1, seenAt = Date.now();
-    await waitFor('the game\'s hold', (g.play + STOP_MS) / 1000 + 20, async () => {
+    // Its play ends at the latest as late as the play's check allows.
+    const playEnds = g.play * (1 + PLAY_SHARE) + stops * STOP_MS;
+    await waitFor('the game\'s hold', await secondsUntil(page, playEnds + HOLD_SEEN_MS), async () => {
       const count = await pictures(page);
       if (count > seen) { seen = count; seenAt = Date.now(); }
       return Date.now() - seenAt > HOLD_SEEN_MS;
@@ -184,8 +192,9 @@ async function oneWorld(page, g, stop, spans) {
     await stopOnce();
   }
   if (g.play) {
-    const left = g.play + (g.hold || 0) + STOP_MS;
-    await waitFor('the game\'s own end', left / 1000 + 20, () => page.evaluate(() => AllegroWeb.stats.ended), 200);
+    // As late as the play's and the hold's checks allow, stops and all.
+    const ends = g.play * (1 + PLAY_SHARE) + (g.hold ? g.hold + HOLD_SLACK_MS : 0) + stops * STOP_MS;
+    await waitFor('the game\'s own end', await secondsUntil(page, ends), () => page.evaluate(() => AllegroWeb.stats.ended), 200);
   }
   const life = await page.evaluate(() => window.testLife);
   const stopped = spans(life, stall);
