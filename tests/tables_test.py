@@ -45,8 +45,8 @@ APPSTREAM_CONTROLS = {'keyboard', 'pointing', 'touch', 'gamepad'}
 STICK_WAYS = {'up', 'down', 'left', 'right'}
 LAYER_CONTROLS = {'End game', 'Fullscreen'}  # every game's, from the touch layer
 
-# A pad's controls as a mapping names them: buttons, triggers and each
-# stick's ways (left_stick and right_stick alone are the sticks' clicks).
+# A pad's controls as a mapping names them: its buttons and triggers
+# (left_stick and right_stick are the sticks' clicks), and each stick's ways.
 PAD_BUTTONS = {'a', 'b', 'x', 'y', 'back', 'guide', 'start', 'left_stick', 'right_stick',
                'left_shoulder', 'right_shoulder', 'dpad_up', 'dpad_down', 'dpad_left',
                'dpad_right', 'left_trigger', 'right_trigger'}
@@ -56,7 +56,8 @@ PAD_CONTROLS = PAD_BUTTONS | STICK_WAYS_OF['either']
 PAD_KEY = re.compile(r'(Key[A-Z]|Arrow(Up|Down|Left|Right)|Space|Escape|left_button)')
 PAD_AIMS = {'none': set(), 'around': {'stick', 'reach'}, 'steered': {'stick', 'speed'}}
 # The words a help text names a pad's controls with, and the controls each
-# may mean; a label joins them with "," and "or".
+# may mean ("any button": every button and trigger); a label joins them
+# with "," and "or".
 PAD_WORDS = {
     **{name: {name} for name in ('a', 'b', 'x', 'y', 'back', 'guide', 'start')},
     'left stick': STICK_WAYS_OF['left'], 'right stick': STICK_WAYS_OF['right'],
