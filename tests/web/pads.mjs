@@ -224,15 +224,41 @@ export const PLAY = {
     await clean();
   },
 
-  // orbitchase: the left stick pulls the body its way, wherever the body
-  // is; Start ends.
+  // orbitchase: the left stick places the pointer (its white cross) 80 px
+  // from the body in the stick's direction, so it pulls the body its way,
+  // wherever the body is; Start ends.
   async orbitchase(open) {
     const { page, clean } = await open('orbitchase');
     const pad = pads(page);
     await pad.install();
     await pad.connect(0);
     await barTellsPad(page, 'orbitchase');
-    const where = async () => centre(await grab(page, [0, 0, 639, 479]), BODY, [0, 0, 639, 479]);
+    const SCREEN = [0, 0, 639, 479];
+    const where = async () => centre(await grab(page, SCREEN), BODY, SCREEN);
+    // The cross is placed about the body before a tick moves it, up to a
+    // few pixels: within SLACK of the point 80 px from the body drawn.
+    // Each way turned from the body's way to the screen's middle, so that
+    // the cross stays on screen; not that way itself, where a pointer at
+    // rest in the middle may lie.
+    const REACH = 80, SLACK = 8;
+    for (const [what, turn, push] of [['45° left of the middle', -Math.PI / 4, 1],
+                                      ['45° right of it, half pushed', Math.PI / 4, 0.5],
+                                      ['30° right of it', Math.PI / 6, 1]]) {
+      let last = null;
+      await waitFor(`the cross ${REACH} px from the body ${what}`, 5, async () => {
+        const img = await grab(page, SCREEN);
+        const body = centre(img, BODY, SCREEN);
+        if (!body) return false;
+        const a = Math.atan2(240 - body[1], 320 - body[0]) + turn;
+        await pad.set(0, { axes: { [AXIS.LeftX]: push * Math.cos(a), [AXIS.LeftY]: push * Math.sin(a) } });
+        const want = [body[0] + REACH * Math.cos(a), body[1] + REACH * Math.sin(a)];
+        const box = [Math.round(want[0]) - 15, Math.round(want[1]) - 15, Math.round(want[0]) + 15, Math.round(want[1]) + 15];
+        const cross = centre(img, WHITE, box);
+        last = { body, want, cross };
+        return cross && Math.hypot(cross[0] - want[0], cross[1] - want[1]) <= SLACK;
+      }, 20).catch(e => { throw new Error(`${e.message}: ${JSON.stringify(last)}`); });
+    }
+    await pad.set(0, rest);
     const PUSH = 0.9, ALONG = 60;
     for (const what of ['towards the far corner', 'back again']) {
       const start = await waitFor('the player body', BODY_SHOWS, where, 50);
