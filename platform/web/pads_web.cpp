@@ -1,8 +1,8 @@
 // Pads in a page, through the Gamepad API (pads.h): every pad the browser
 // lists, read once a display frame. The page bumps a frame count in
-// requestAnimationFrame (and when it is hidden or loses the focus, so that
-// the next pass lets go at once); readPads reads only when it has moved,
-// however often the game's pass runs.
+// requestAnimationFrame (and when it is hidden or loses the focus, or a pad
+// comes or goes, so that the next pass reads at once); readPads reads only
+// when it has moved, however often the game's pass runs.
 #include <emscripten.h>
 
 #include "pads.h"
