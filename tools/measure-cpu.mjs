@@ -1,5 +1,7 @@
 // What the browser spends while a game plays, in the web tests' headless
-// Chromium: node tools/measure-cpu.mjs SITE_DIR [SECONDS] [RUNS] [GAME...].
+// Chromium: node tools/measure-cpu.mjs [--pad] SITE_DIR [SECONDS] [RUNS] [GAME...].
+// With --pad each game plays with a scripted pad connected (at rest; the
+// tests' tests/web/scripted-pad.mjs), which the game reads every frame.
 // Each run opens each game's page in a browser of its own (fresh profile,
 // 1200x900), waits for its first frame and a settle, and then, over
 // SECONDS (10) of play with no input, adds up the processor time (utime +
@@ -14,11 +16,13 @@
 import { readFileSync, readdirSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { serve, launch, waitFor } from '../tests/web/harness.mjs';
+import { installScriptedPads } from '../tests/web/scripted-pad.mjs';
 
-const argv = process.argv.slice(2);
+const PAD = process.argv.includes('--pad');
+const argv = process.argv.slice(2).filter(a => a !== '--pad');
 const [site, secondsArg = '10', runsArg = '3', ...gamesArg] = argv;
 if (!site) {
-  console.error('usage: node tools/measure-cpu.mjs SITE_DIR [SECONDS] [RUNS] [GAME...]');
+  console.error('usage: node tools/measure-cpu.mjs [--pad] SITE_DIR [SECONDS] [RUNS] [GAME...]');
   process.exit(2);
 }
 const SECONDS = Number(secondsArg), RUNS = Number(runsArg);
@@ -100,9 +104,11 @@ async function measure(url, name) {
       await page.setContent(FLOOR_PAGE);
       await waitFor('the floor page\'s first frames', 30, () => page.evaluate(() => window.frames > 1));
     } else {
+      if (PAD) await page.evaluateOnNewDocument(installScriptedPads);
       await page.goto(url + name + '.html');
       await waitFor(`${name}'s first frame`, 60, () => page.evaluate(() =>
         typeof AllegroWeb !== 'undefined' && AllegroWeb.stats.firstFrame >= 0));
+      if (PAD) await page.evaluate(() => window.testPads.connect(0));
     }
     await new Promise(r => setTimeout(r, SETTLE_MS));
     const { share, processes } = await cpuShare(b.browser.process().pid);
@@ -131,7 +137,7 @@ try {
   server.stop();
 }
 const floor = median(shares.get(FLOOR));
-console.log(`\n${SECONDS} s of play, ${RUNS} runs, load average ${Math.min(...loads)} to ${Math.max(...loads)}`);
+console.log(`\n${SECONDS} s of play${PAD ? ' with a scripted pad connected' : ''}, ${RUNS} runs, load average ${Math.min(...loads)} to ${Math.max(...loads)}`);
 console.log('| page | browser CPU, share of one core: median (range) | to the floor |');
 console.log('|---|---|---|');
 for (const name of pages) {

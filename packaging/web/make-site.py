@@ -6,7 +6,8 @@ and controls), a page per game with its program (GAME.js, GAME.wasm), the librar
 glue, the touch layer (touch.js, made of the parts in platform/web/page/touch/),
 a web app manifest per game with icons rendered from data/GAME.svg,
 and the service worker with the list of every file, for offline play.
-Each game's window size, controls' help and touch play come from its table,
+Each game's window size, controls' help (keyboard and mouse, touch, gamepad)
+and touch play come from its table,
 GAME/GAME.json. Every script is minified (Debian's terser: compressed, local
 names shortened; the names the scripts share stay).
 """
@@ -94,7 +95,8 @@ for game in games:
               'COMMENT': escape(desktop_entry(game, 'Comment')),
               'WIDTH': str(table['window']['width']), 'HEIGHT': str(table['window']['height']),
               'CONTROLS': escape(help_line(table, 'keyboard_mouse')),
-              'TOUCH': escape(help_line(table, 'touch')), 'TOUCH_TABLE': touch_table(table)}
+              'TOUCH': escape(help_line(table, 'touch')), 'PAD': escape(help_line(table, 'gamepad')),
+              'TOUCH_TABLE': touch_table(table)}
     for suffix in ('.js', '.wasm'):
         shutil.copy(os.path.join(BUILD, game, game + suffix), OUT)
     for picture in (game + '.png', 'phone-' + game + '.png'):

@@ -12,6 +12,11 @@
 //                     the zip ./package-web makes, as a game portal serves it:
 //                     it plays, a click gives it the keys (Esc ends it), and
 //                     "Play again" plays again
+//   portal_pad        the same portal's frame played with a scripted pad
+//                     (scripted-pad.mjs): the frame allowed the pads, the
+//                     screen's wake lock and fullscreen (Chromium tells),
+//                     and once clicked, which gives it the focus, the pad's
+//                     Start ends the game
 // Each case asserts first that the page is what it is about (what it
 // lacks, where it is), then that it plays (harness.mjs's plays). Exits 0
 // when the case holds, 1 with the reason when not.
@@ -20,6 +25,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { serve, launch, plays, waitFor, pagePoint } from './harness.mjs';
+import { installScriptedPads, pads, BUTTON } from './scripted-pad.mjs';
 
 const [site, game, name, browserName = 'chromium'] = process.argv.slice(2);
 function assert(ok, message) { if (!ok) throw new Error(message); }
@@ -73,17 +79,22 @@ async function alone(c, served, b) {
 }
 
 // A portal's page of its own, on another origin, showing the game's page
-// in an iframe as portals do (the frame's size, fullscreen allowed).
+// in an iframe as portals do (the frame's size; fullscreen, pads and the
+// screen's wake lock allowed, which a frame of another origin otherwise
+// lacks).
 const FRAME = [960, 720];
+const FRAME_ALLOWS = ['fullscreen', 'gamepad', 'screen-wake-lock'];
 const portalPage = src => `<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>A game portal</title><link rel="icon" href="data:,"></head>
 <body style="margin: 20px; background: #334">
 <h1 style="color: white">A game portal</h1>
-<iframe id="game" src="${src}" width="${FRAME[0]}" height="${FRAME[1]}" allow="fullscreen; autoplay" style="border: 0"></iframe>
+<iframe id="game" src="${src}" width="${FRAME[0]}" height="${FRAME[1]}" allow="${FRAME_ALLOWS.join('; ')}; autoplay" style="border: 0"></iframe>
 </body></html>
 `;
 
-async function portal(b, dirs) {
+// The portal's page with the game's page in its frame, playing: the page,
+// the frame, the frame's box on the page and the games' server.
+async function openPortal(b, dirs) {
   // The folder as the zip holds it (./package-web's command), unpacked.
   const zip = join(dirs.work, 'arcade-games-web.zip'), folder = join(dirs.work, 'games');
   execFileSync('zip', ['-q', '-r', '-X', zip, '.'], { cwd: resolve(site) });
@@ -108,9 +119,14 @@ async function portal(b, dirs) {
   const seen = await frame.evaluate(LOOK);
   assert(seen.framed && seen.origin === new URL(games.url).origin, `not a frame of the game's origin (${JSON.stringify(seen)})`);
   await plays(frame, 'in the portal\'s frame');
+  const box = await (await page.$('#game')).boundingBox();
+  return { page, frame, box, games, problems };
+}
+
+async function portal(b, dirs) {
+  const { page, frame, box, games, problems } = await openPortal(b, dirs);
   // A click on the game (a point of the portal's page), then Esc, which
   // the game reads from its canvas's keys.
-  const box = await (await page.$('#game')).boundingBox();
   const [x, y] = await pagePoint(frame, 20, 20);
   await page.mouse.click(box.x + x, box.y + y);
   await waitFor('the game to have the keyboard after the click', 10, () =>
@@ -130,13 +146,29 @@ async function portal(b, dirs) {
   assert(problems.length === 0, 'console: ' + problems.join('; '));
 }
 
+async function portalPad(b, dirs) {
+  const { page, frame, box, problems } = await openPortal(b, dirs);
+  if (browserName === 'chromium')
+    for (const feature of FRAME_ALLOWS)
+      assert(await frame.evaluate(f => document.featurePolicy.allowsFeature(f), feature), `the frame is not allowed ${feature}`);
+  await frame.evaluate(installScriptedPads);
+  // A click on the bar's text gives the frame the focus.
+  const bar = await frame.evaluate(() => { const r = document.querySelector('#bar .controls').getBoundingClientRect(); return [r.left + 5, r.top + r.height / 2]; });
+  await page.mouse.click(box.x + bar[0], box.y + bar[1]);
+  await waitFor('the frame to have the focus after the click', 10, () => frame.evaluate(() => document.hasFocus()));
+  await pads(frame).connect(0, { press: { buttons: { [BUTTON.Start]: 1 } } });
+  await waitFor('the pad\'s Start to end the game in the frame', 10, () => frame.evaluate(() => AllegroWeb.stats.ended));
+  assert(problems.length === 0, 'console: ' + problems.join('; '));
+}
+
+const PORTALS = { portal, portal_pad: portalPad };
 const c = CASES[name];
-assert(c || name === 'portal', `no case ${name}`);
+assert(c || PORTALS[name], `no case ${name}`);
 const dirs = { work: mkdtempSync(join(tmpdir(), 'arcade-hosts-')), servers: [] };
 let status = 0, b = null;
 try {
   b = await launch(browserName, (c && c.args) || []);
-  if (name === 'portal') await portal(b, dirs);
+  if (PORTALS[name]) await PORTALS[name](b, dirs);
   else {
     const served = await serve(site);
     dirs.servers.push(served);

@@ -14,12 +14,16 @@
 //                     after the first visit plays the game again
 //   hidden            the window minimised (which hides the page) for 5 s:
 //                     the game stands still, as hidden.mjs checks it
+//   pad               the game played with a scripted pad (pads.mjs's play,
+//                     but gravwing's thrust, which needs a look a tick),
+//                     the pad installed just after the page loads
 // Everything started here (Xvfb, the driver, the browser, the server) is
 // ended, also on failure. Exits 0 when the check holds, 1 when not.
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 import { serve, waitFor, grab, centre, pagePoint, plays, FIRST_FRAME, RED } from './harness.mjs';
 import { hiddenSpans, standsStill, STOP_MS } from './hidden.mjs';
+import { PLAY } from './pads.mjs';
 
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const DRIVER = '/usr/bin/WebKitWebDriver';
@@ -246,6 +250,19 @@ const checks = {
     }, life => hiddenSpans(life));
     console.log(`${game} hidden: ${JSON.stringify(result)}`);
     await noErrors(page);
+  },
+
+  async pad(page, url, game) {
+    assert(PLAY[game], `no pad play for ${game}`);
+    // Every game in a window over the X pointer, which gives it the focus
+    // (no window manager here: the focus follows the pointer), as a
+    // player's window has it; the pads give nothing to a page without it.
+    await PLAY[game](async g => {
+      await openGame(page, url, g, 1200, 900);
+      await waitFor('the page to have the focus', 5, () => page.evaluate(() => document.hasFocus()));
+      // One window: the next game opens in it.
+      return { page: { ...page, close: async () => {} }, clean: () => noErrors(page) };
+    }, { thrust: false });
   },
 
   async reload(page, url, game) {

@@ -2,9 +2,12 @@
 // size that fits, offers fullscreen, and once the game has ended keeps its
 // last frame with a "Play again" button. Wherever the game cannot run, the
 // page says why. The service worker (sw.js) only keeps the files, for
-// offline play: a page without one plays all the same.
+// offline play: a page without one plays all the same. Once a pad is seen
+// the bar tells the pad's controls; while the game plays on a phone or
+// tablet, or with a pad, the screen is kept on.
 'use strict';
 var GamePage = (function () {
+  const root = document.documentElement;
   const body = document.body;
   const game = body.dataset.game;
   const stage = document.getElementById('stage');
@@ -72,14 +75,59 @@ var GamePage = (function () {
     window.addEventListener('error', e => thrown(e.error || e.message));
     window.addEventListener('unhandledrejection', e => thrown(e.reason));
     AllegroWeb.attach(canvas);
-    canvas.addEventListener('allegro-screen', () => { fit(); canvas.focus(); });
+    canvas.addEventListener('allegro-screen', () => {
+      fit();
+      canvas.focus();
+      if (!failure && !AllegroWeb.ended) playing = true;
+      keepAwake();
+    });
     const script = document.createElement('script');
     script.src = game + '.js';
     script.onerror = () => failed('The game could not be loaded.');
     document.body.appendChild(script);
   }
 
+  // A pad is there (connected, or read by the game): the bar tells its
+  // controls, and the screen stays on, as a pad's presses do not keep it on.
+  function padSeen() {
+    root.classList.add('pad');
+    keepAwake();
+  }
+
+  // The Screen Wake Lock, held while the game plays where nothing else
+  // keeps the screen on: a touch screen (the touch mode, or a coarse
+  // pointer) or a pad. The browser lets it go when the page hides: asked
+  // again when it shows. Refused (no API, a frame not allowed it): the
+  // game plays all the same.
+  let playing = false, wakeLock = null, asking = false;
+  const coarse = matchMedia('(pointer: coarse)');
+  function awake() {
+    return playing && !document.hidden &&
+      (root.classList.contains('touch') || root.classList.contains('pad') || coarse.matches);
+  }
+  function keepAwake() {
+    if (!awake() || wakeLock || asking || !('wakeLock' in navigator)) return;
+    asking = true;
+    let request;
+    try { request = navigator.wakeLock.request('screen'); } catch (e) { request = Promise.reject(e); }
+    request.then(lock => {
+      asking = false;
+      lock.addEventListener('release', () => { if (wakeLock === lock) wakeLock = null; });
+      wakeLock = lock;
+      if (!awake()) letSleep();
+    }, () => { asking = false; });
+  }
+  function letSleep() {
+    if (wakeLock) wakeLock.release().catch(() => {});
+    wakeLock = null;
+  }
+  document.addEventListener('visibilitychange', () => { if (document.hidden) letSleep(); else keepAwake(); });
+  new MutationObserver(keepAwake).observe(root, { attributes: true, attributeFilter: ['class'] });
+  window.addEventListener('gamepadconnected', padSeen);
+
   function ended(status) {
+    playing = false;
+    letSleep();
     AllegroWeb.end();
     body.classList.add('ended');
     again.hidden = false;
@@ -92,6 +140,8 @@ var GamePage = (function () {
   function failed(text) {
     if (failure) return;
     failure = text;
+    playing = false;
+    letSleep();
     say(text);
     body.classList.add('ended');
     again.hidden = false;
@@ -131,5 +181,5 @@ var GamePage = (function () {
       navigator.serviceWorker.register('sw.js').catch(() => {});
   }
 
-  return { failed, fit };
+  return { failed, fit, padSeen };
 })();

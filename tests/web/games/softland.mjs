@@ -58,7 +58,7 @@ export function headingHeld(first, l) {
   if (l.at - first.at < HOLD_MS || l.cy - first.cy < HOLD_FALL) return null;
   return Math.abs(turned(l.heading, first.heading)) < HOLD_TOLERANCE;
 }
-async function outcomeShown(page) {
+export async function outcomeShown(page) {
   return count(await grab(page, [0, 236, 639, 246]), [0, 236, 639, 246], RED) > 20;
 }
 // A key after the outcome's pause starts the next flight: pressed again
