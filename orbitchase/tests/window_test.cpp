@@ -11,6 +11,7 @@
 #include "game_window.h"
 #include "identity_checks.h"
 #include "desktop_checks.h"
+#include "pad_checks.h"
 #include "pointer_cross.h"
 
 namespace {
@@ -138,6 +139,9 @@ TEST(Pacing, CloseInTheFinalHoldEndsWithinASecondAndEscWaitsForTheHold) {
 
 // Its ends from outside and its starts, under window managers, and on
 // Xwayland under Wayland compositors.
+// The pad's Start ends the game as Esc does.
+TEST(Pad, StartEndsTheGame) { expectStartEndsTheGame(GAME); }
+
 DESKTOP_TESTS(GAME, ICON_PPM, ICON_PGM);
 
 }  // namespace
