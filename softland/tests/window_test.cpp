@@ -271,9 +271,9 @@ TEST(Pad, SticksAndTheDpadTurnTheCraft) {
             ASSERT_TRUE(before.seen) << "no craft";
             ASSERT_TRUE(pad.send(x, c.hold));
             for (double end = now() + 2; !turnedSeen && now() < end; sleepSeconds(0.01)) {
-                const Craft now = findCraft(x.grab(0, 0, 640, 480));
-                if (!now.seen) break;  // landed or crashed
-                const double t = c.way * turned(before.heading, now.heading);
+                const Craft after = findCraft(x.grab(0, 0, 640, 480));
+                if (!after.seen) break;  // landed or crashed
+                const double t = c.way * turned(before.heading, after.heading);
                 most = std::max(most, t);
                 turnedSeen = t > TURN_SEEN;
             }
