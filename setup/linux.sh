@@ -5,10 +5,10 @@
 source "$(dirname "${BASH_SOURCE[0]}")/install-missing.sh"
 
 # linux_packages build|tests: the packages the games need to build
-# (librsvg2-bin and netpbm render the icons at build time), or those and the
-# ones the tests need.
+# (librsvg2-bin and netpbm render the icons at build time; libsdl2-dev reads
+# the pads), or those and the ones the tests need.
 linux_packages() {
-  local packages="g++ cmake make pkg-config liballegro4-dev librsvg2-bin netpbm"
+  local packages="g++ cmake make pkg-config liballegro4-dev libsdl2-dev librsvg2-bin netpbm"
   case $1 in build) ;; tests) ;; *) echo "linux_packages build|tests" >&2; return 1 ;; esac
   if [ "$1" = tests ]; then
     packages="$packages libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xauth xfonts-base desktop-file-utils man-db libxfixes-dev"

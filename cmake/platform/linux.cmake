@@ -1,8 +1,9 @@
-# Linux (X11): the game library is Debian's, through pkg-config; each
-# program gets its X11 window icon and title, and installs with its menu
-# icons and AppStream metadata.
+# Linux (X11): the game library and SDL2 (the pads) are Debian's, through
+# pkg-config; each program gets its X11 window icon and title, and installs
+# with its menu icons and AppStream metadata.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(ALLEGRO REQUIRED IMPORTED_TARGET allegro)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 # The window's icon is XPM data, which is C.
 enable_language(C)
 set(ARCADE_PLATFORM_FOLDER x11)
