@@ -10,6 +10,7 @@
 #include "game_window.h"
 #include "identity_checks.h"
 #include "desktop_checks.h"
+#include "pad_checks.h"
 #include "view_checks.h"
 #include "xsession.h"
 
@@ -46,9 +47,11 @@ bool shipShows(XSession &x) {
 }
 
 // Starts the game; with `needShip`, starts it again (with a new seed, a
-// second later) while a well has swallowed the ship at once.
-bool start(XSession &x, bool needShip) {
+// second later) while a well has swallowed the ship at once. With `pad`,
+// each game gets a pad file of its own.
+bool start(XSession &x, bool needShip, TestPad *pad = nullptr) {
     for (int attempt = 0; attempt < 4; attempt++) {
+        if (pad) pad->renew();
         if (!x.launch(GAME_EXE) || !x.waitForWindow(W, H, 60, 0.3)) return false;
         if (!needShip || shipShows(x)) return true;
         if (quitWithEsc(x, GAME) != 0) return false;
@@ -100,13 +103,13 @@ TEST(Window, FirstFramesShowTheTopLeftEdgesAndThePointerRing) {
 // Runs `body` on a started game whose ship is alive; `body` returns false
 // when a well swallowed the ship midway and the game must be played again.
 template <class Body>
-bool playWithShip(XSession &x, Body body) {
+bool playWithShip(XSession &x, Body body, TestPad *pad = nullptr) {
     for (int attempt = 0; attempt < 4; attempt++) {
         if (attempt > 0) {
             if (quitWithEsc(x, GAME) != 0) return false;
             sleepSeconds(1.1);  // a new seed
         }
-        if (!start(x, true)) return false;
+        if (!start(x, true, pad)) return false;
         if (body()) return true;
     }
     return false;
@@ -181,6 +184,119 @@ TEST(Window, HeldArrowKeysMoveTheView) {
     EXPECT_GE(after, before + 10) << "left edge at " << before << " then " << after;
     endWithEsc(x);
 }
+
+// The pad: its left stick thrusts as the keys do, carrying the view; its
+// right stick places the ring 150 px from the ship its way, and A fires
+// there. Each plays a game whose ship is alive, with a pad attached after
+// the start.
+const int PAD_REACH = 150;
+
+// Attaches the pad to a started game: false when the game did not take it.
+bool attachPad(XSession &x, TestPad &pad) {
+    EXPECT_TRUE(x.waitForKeyFocus(KEY_FOCUS_WAIT)) << "keys do not reach the game's window";
+    return pad.send(x, "attach");
+}
+
+TEST(Pad, LeftStickThrustsAndTheViewFollows) {
+    TestPad pad;
+    XSession x;
+    ASSERT_TRUE(x.ok());
+    int before = -1, after = -1;
+    bool attached = true;
+    bool played = playWithShip(x, [&] {
+        x.movePointer(700, 500);
+        attached = attachPad(x, pad);
+        if (!attached) return true;
+        before = fullColumn(x.grab(0, 0, W, H), 0, W / 2);
+        attached = pad.send(x, "axis leftx -32767");
+        bool lost = false;
+        after = -1;
+        for (double end = now() + AIM_TIMEOUT; attached && after < before + 10 && !lost &&
+                                              now() < end;) {
+            sleepSeconds(0.05);
+            Image img = x.grab(0, 0, W, H);
+            lost = !shipAtCentre(img);
+            after = fullColumn(img, 0, W / 2);
+        }
+        attached = attached && pad.send(x, "axis leftx 0") && pad.send(x, "detach");
+        return !lost;
+    }, &pad);
+    ASSERT_TRUE(played) << "no game of four started and kept its ship at the centre "
+                        << x.stderrText();
+    ASSERT_TRUE(attached);
+    // As with the keys: the left edge found right of where it was.
+    EXPECT_GE(after, before + 10) << "left edge at " << before << " then " << after;
+    endWithEsc(x);
+}
+
+struct AimCase {
+    const char *name;
+    const char *axis;  // the right stick's axis pushed all the way
+    int value;
+    int dx, dy;        // the way from the ship
+};
+const AimCase AIMS[] = {
+    {"right", "rightx", 32767, 1, 0},
+    {"up", "righty", -32767, 0, -1},
+    {"left", "rightx", -32767, -1, 0},
+};
+
+// Green pixels on the way from the ship to the ring, past the ship itself.
+int bulletsOnTheWay(const Image &img, const AimCase &c) {
+    const int from = 12, to = PAD_REACH - 8, side = 8;
+    int n = 0;
+    for (int along = from; along <= to; along++)
+        for (int across = -side; across <= side; across++) {
+            const int px = W / 2 + c.dx * along + c.dy * across;
+            const int py = H / 2 + c.dy * along + c.dx * across;
+            n += img.at(px, py) == GREEN;
+        }
+    return n;
+}
+
+TEST(Pad, RightStickAimsAroundTheShipAndAFiresThatWay) {
+    for (const AimCase &c : AIMS) {
+        SCOPED_TRACE(c.name);
+        TestPad pad;
+        XSession x;
+        ASSERT_TRUE(x.ok());
+        const int ringX = W / 2 + PAD_REACH * c.dx, ringY = H / 2 + PAD_REACH * c.dy;
+        bool attached = true, aimed = false;
+        int green = 0;
+        Image img;
+        bool played = playWithShip(x, [&] {
+            attached = attachPad(x, pad) && pad.send(x, std::string("axis ") + c.axis + " " +
+                                                             std::to_string(c.value));
+            if (!attached) return true;
+            aimed = false;
+            for (double end = now() + AIM_TIMEOUT; !aimed && now() < end; sleepSeconds(0.02))
+                aimed = ringAt(x.grab(0, 0, W, H), ringX, ringY);
+            if (!aimed) return true;
+            attached = pad.send(x, "button a 1");
+            bool lost = false;
+            green = 0;
+            for (double end = now() + FIRE_TIMEOUT; attached && green < 5 && !lost && now() < end;) {
+                img = x.grab(0, 0, W, H);
+                lost = !shipAtCentre(img);
+                green = bulletsOnTheWay(img, c);
+                if (green < 5) sleepSeconds(0.02);
+            }
+            attached = attached && pad.send(x, "button a 0");
+            return !lost;
+        }, &pad);
+        ASSERT_TRUE(played) << "no game of four started and kept its ship at the centre "
+                            << x.stderrText();
+        ASSERT_TRUE(attached);
+        EXPECT_TRUE(aimed) << "the ring never showed " << PAD_REACH << " px " << c.name
+                           << " of the ship";
+        EXPECT_GE(green, 5) << "no bullets " << c.name << " of the ship";
+        if (green < 5) img.savePpm(std::string("gravwing-pad-") + c.name + ".ppm");
+        endWithEsc(x);
+    }
+}
+
+TEST(Pad, StartEndsTheGame) { expectStartEndsTheGame(GAME); }
+TEST(Pad, PlaysOnlyWhileTheWindowHasTheFocus) { expectPadPlaysOnlyTheFocusedWindow(GAME); }
 
 TEST(Window, CloseButtonExitsWithZero) {
     XSession x;

@@ -133,7 +133,9 @@ void readPads(int aroundX, int aroundY) {
     if (reader->virtualPad) reader->virtualPad->follow();
     SDL_GameControllerUpdate();
     takeDeviceEvents();
-    if (!windowHasFocus())
+    const bool focused = windowHasFocus();
+    if (reader->virtualPad) reader->virtualPad->tellFocus(focused);
+    if (!focused)
         reader->feed.letGo();
     else
         reader->feed.feed(readState(reader->pads), aroundX, aroundY, seconds);

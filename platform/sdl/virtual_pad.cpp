@@ -116,3 +116,9 @@ void VirtualPad::detach() {
         if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
     id = -1;
 }
+
+void VirtualPad::tellFocus(bool focused) {
+    if (int(focused) == focusTold) return;
+    focusTold = focused;
+    probeLine(Probe::VirtualPad, focused ? "virtual pad focus: in" : "virtual pad focus: out");
+}

@@ -14,7 +14,8 @@
 // Names are SDL's, in any case. Each command it took is said on stdout as
 // "virtual pad: COMMAND", one it could not take as "virtual pad: refused:
 // COMMAND". The file is read without waiting, and may appear after the
-// start.
+// start. Whether the pads play the window is said as it changes, from the
+// first reading on: "virtual pad focus: in" or "virtual pad focus: out".
 #pragma once
 
 #include <SDL.h>
@@ -35,6 +36,8 @@ public:
     void follow();
     // Unplugs the pad; call before SDL quits.
     void detach();
+    // Says whether the window has the focus, when that changed.
+    void tellFocus(bool focused);
 
 private:
     void run(const std::string &line);
@@ -44,4 +47,5 @@ private:
     std::string partial;  // a line whose end is not written yet
     SDL_Joystick *joystick = nullptr;
     SDL_JoystickID id = -1;
+    int focusTold = -1;
 };

@@ -1,20 +1,29 @@
-// The game window's keyboard focus on X11 (sdl/window_focus.h): followed
-// through the library's display-switch callbacks, which its input thread
-// calls on the window's FocusIn and FocusOut, so that a reading only loads
-// a flag. Where it starts, the server is asked once.
+// The game window's keyboard focus on X11 (sdl/window_focus.h): whether keys
+// typed now go to the window. The server is asked only when that may have
+// changed: on the window's FocusIn and FocusOut (the library's display
+// switch callbacks, which its input thread calls), and when the pointer
+// crosses the window's edge (the library's _mouse_on), which moves the keys
+// where the focus follows the pointer (PointerRoot, as with no window
+// manager). Between those a reading compares two numbers.
 #include "window_focus.h"
 
 #include <allegro.h>
+#include <allegro/internal/aintern.h>
 #include <xalleg.h>
 
 #include <atomic>
 
 namespace {
 
-std::atomic<bool> focused{false};
+// Focus events on the window so far, and as many as the answer below has
+// seen.
+std::atomic<unsigned> focusEvents{0};
+unsigned focusEventsSeen = 0;
+int pointerInSeen = -1;
+bool focused = false;
+bool watching = false;
 
-void onSwitchIn() { focused = true; }
-void onSwitchOut() { focused = false; }
+void onFocusEvent() { focusEvents++; }
 
 // Window `inner` is `outer` or lies within it.
 bool within(Display *d, Window inner, Window outer) {
@@ -30,8 +39,8 @@ bool within(Display *d, Window inner, Window outer) {
     return false;
 }
 
-// Whether keys typed now go to the window: the focus is in it, or the
-// focus follows the pointer (PointerRoot) and the pointer is in it.
+// The server's answer: the focus is in the window, or it follows the
+// pointer and the pointer is in the window.
 bool keysGoToWindow() {
     Display *d = _xwin.display;
     const Window win = _xwin.wm_window != None ? _xwin.wm_window : _xwin.window;
@@ -51,19 +60,29 @@ bool keysGoToWindow() {
 }  // namespace
 
 void watchWindowFocus() {
-    // The callbacks first: a change after the question below reaches them.
-    set_display_switch_callback(SWITCH_IN, onSwitchIn);
-    set_display_switch_callback(SWITCH_OUT, onSwitchOut);
-    // Under the library's lock, as its input thread reads the events: a
-    // FocusIn or FocusOut read before the answer is older than it.
+    if (watching) return;
+    set_display_switch_callback(SWITCH_IN, onFocusEvent);
+    set_display_switch_callback(SWITCH_OUT, onFocusEvent);
+    watching = true;
+    focusEventsSeen = focusEvents.load() - 1;  // asks at the first reading
+}
+
+bool windowHasFocus() {
+    if (!watching) return false;
+    const unsigned events = focusEvents.load(std::memory_order_relaxed);
+    const int pointerIn = _mouse_on;
+    if (events == focusEventsSeen && pointerIn == pointerInSeen) return focused;
+    // Counted first: an event after the answer asks again.
+    focusEventsSeen = events;
+    pointerInSeen = pointerIn;
     XLOCK();
     focused = keysGoToWindow();
     XUNLOCK();
+    return focused;
 }
 
-bool windowHasFocus() { return focused.load(std::memory_order_relaxed); }
-
 void stopWatchingWindowFocus() {
-    remove_display_switch_callback(onSwitchIn);
-    remove_display_switch_callback(onSwitchOut);
+    if (!watching) return;
+    remove_display_switch_callback(onFocusEvent);
+    watching = false;
 }
