@@ -1,0 +1,19 @@
+// A game's Windows build under Wine played with the test probe's pad
+// (pad_checks.h): started in the session's window, the pad plugged in once
+// the pads play that window, and Start ending it.
+#pragma once
+#include <string>
+
+#include "game_window.h"
+#include "pad_checks.h"
+#include "xsession.h"
+
+// The game under Wine in `x`, no window manager, the pointer resting at
+// (pointerX, pointerY) of its window: once its first frame shows and the
+// pads play it, `pad` (renewed first, so the game follows a file of its own) is
+// attached, after the start as a player plugs one in. Fails the test when
+// any step does not come.
+void startWithPad(XSession &x, TestPad &pad, const GameWindow &game, int pointerX, int pointerY);
+
+// Start pressed on the pad ends the game with status 0, as Esc does.
+void expectStartEnds(XSession &x, TestPad &pad, const GameWindow &game);
