@@ -17,9 +17,10 @@ const Rgb RED{255, 0, 0};
 const Rgb SHOT_CORE{255, 255, 127};  // only shots use this colour
 // The charge bar's row, and the bar's pixels that show a charge begun.
 const int BAR_LEFT = 370, BAR_Y = 280, BAR_W = 61, BAR_SEEN = 7;
-// A new shot is first seen this near the gun (it leaves from the muzzle,
-// 16 px out, slowly after a short charge).
-const int NEAR_GUN = 60;
+// A new shot is first seen this near the gun: it leaves from the muzzle,
+// 16 px out, at a few hundred px a second after a short charge, and the
+// frames are read many times a second.
+const int NEAR_GUN = 150;
 // The mouse's pointer rests below the gun: only the pad aims up or right.
 const int POINTER_X = 400, POINTER_Y = 550;
 const double SEEN_WAIT = 5;

@@ -3,6 +3,7 @@
 // turn the craft their way, and Start ends the game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -27,7 +28,8 @@ const int MESSAGE_Y = 240, MESSAGE_H = 8, MESSAGE_SEEN = 50;
 // within the second.
 const double OUTCOME_WAIT = 20;
 const double DISMISS_WAIT = 5;
-// A turn held this far shows past the heading mark's few pixels.
+// A turn this far shows past the heading mark's few pixels, and is read
+// long before a held turn (3 rad a second) could pass half a turn.
 const double TURNED = 0.5;
 // Flights tried for each turn: one may end before the turn shows.
 const int MOST_FLIGHTS = 3;
@@ -100,8 +102,8 @@ TEST_F(WinePad, BStartsTheNextFlightAndSticksAndTheDpadTurnTheCraftThenStartEnds
     if (HasFatalFailure()) return;
     for (const TurnCase &c : TURNS) {
         SCOPED_TRACE(c.name);
-        double most = 0;
-        for (int flight = 0; flight < MOST_FLIGHTS && most <= TURNED; flight++) {
+        double turn = 0;
+        for (int flight = 0; flight < MOST_FLIGHTS && std::fabs(turn) <= TURNED; flight++) {
             ASSERT_TRUE(waitForOutcome()) << "no flight's outcome";
             ASSERT_TRUE(dismissWithB()) << "B left the outcome on the screen";
             double before = 0, heading = 0;
@@ -110,12 +112,13 @@ TEST_F(WinePad, BStartsTheNextFlightAndSticksAndTheDpadTurnTheCraftThenStartEnds
                 seen = headingOf(x.grab(0, 0, GAME.w, GAME.h), &before);
             ASSERT_TRUE(seen) << "no craft after the dismissal";
             ASSERT_TRUE(pad.send(x, c.hold));
-            // Until the flight ends and the ring is no longer seen.
-            while (most <= TURNED && headingOf(x.grab(0, 0, GAME.w, GAME.h), &heading))
-                most = std::max(most, c.way * std::remainder(heading - before, 2 * M_PI));
+            // The first turn past TURNED, either way, or the flight's end.
+            turn = 0;
+            while (std::fabs(turn) <= TURNED && headingOf(x.grab(0, 0, GAME.w, GAME.h), &heading))
+                turn = std::remainder(heading - before, 2 * M_PI);
             ASSERT_TRUE(pad.send(x, c.letGo));
         }
-        EXPECT_GT(most, TURNED) << "turned at most " << most << " rad the asked way";
+        EXPECT_GT(c.way * turn, TURNED) << "turned " << turn << " rad (clockwise positive)";
     }
     expectStartEnds(x, pad, GAME);
 }
