@@ -190,6 +190,10 @@ TEST(Window, HeldArrowKeysMoveTheView) {
 // there. Each plays a game whose ship is alive, with a pad attached after
 // the start.
 const int PAD_REACH = 150;
+// Thrust held carries the view 150 px in about 1.3 s (0.2 px a tick each
+// tick); the wells' pull alone was seen to carry it at most 51 px in 2 s.
+const int THRUST_SEEN = 150;
+const double THRUST_TIMEOUT = 2.5;
 
 // Attaches the pad to a started game: false when the game did not take it.
 bool attachPad(XSession &x, TestPad &pad) {
@@ -211,8 +215,8 @@ TEST(Pad, LeftStickThrustsAndTheViewFollows) {
         attached = pad.send(x, "axis leftx -32767");
         bool lost = false;
         after = -1;
-        for (double end = now() + AIM_TIMEOUT; attached && after < before + 10 && !lost &&
-                                              now() < end;) {
+        for (double end = now() + THRUST_TIMEOUT; attached && after < before + THRUST_SEEN &&
+                                                 !lost && now() < end;) {
             sleepSeconds(0.05);
             Image img = x.grab(0, 0, W, H);
             lost = !shipAtCentre(img);
@@ -224,8 +228,8 @@ TEST(Pad, LeftStickThrustsAndTheViewFollows) {
     ASSERT_TRUE(played) << "no game of four started and kept its ship at the centre "
                         << x.stderrText();
     ASSERT_TRUE(attached);
-    // As with the keys: the left edge found right of where it was.
-    EXPECT_GE(after, before + 10) << "left edge at " << before << " then " << after;
+    // The left edge found that far right of where it was.
+    EXPECT_GE(after, before + THRUST_SEEN) << "left edge at " << before << " then " << after;
     endWithEsc(x);
 }
 

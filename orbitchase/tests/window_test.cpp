@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "game_window.h"
 #include "identity_checks.h"
 #include "desktop_checks.h"
+#include "pad_checks.h"
 #include "pointer_cross.h"
 
 namespace {
@@ -138,6 +140,94 @@ TEST(Pacing, CloseInTheFinalHoldEndsWithinASecondAndEscWaitsForTheHold) {
 
 // Its ends from outside and its starts, under window managers, and on
 // Xwayland under Wayland compositors.
+// The pad: the left stick places the pointer's cross 80 px from the
+// player's body its way, and the body is pulled that way. The player starts
+// in the top-left ninth, so the ways are into the field.
+const Rgb PLAYER{77, 148, 255};
+const int PAD_REACH = 80;
+// How far off the cross may be: the body moves on after a reading.
+const int CROSS_SLACK = 6;
+// How far the body is to be pulled, and how long that may take.
+const int PULL_SEEN = 40;
+const double PULL_TIMEOUT = 10;
+
+struct Body {
+    bool seen = false;
+    double x = 0, y = 0;
+};
+
+Body playerIn(const Image &img) {
+    Body b;
+    long sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < img.h; y++)
+        for (int x = 0; x < img.w; x++)
+            if (img.at(x, y) == PLAYER) sx += x, sy += y, n++;
+    if (n == 0) return b;
+    b.seen = true;
+    b.x = double(sx) / n, b.y = double(sy) / n;
+    return b;
+}
+
+// Whether the cross's 13 pixels centre within CROSS_SLACK of (cx, cy).
+bool crossNear(const Image &img, double cx, double cy) {
+    for (int y = int(cy) - CROSS_SLACK; y <= int(cy) + CROSS_SLACK; y++)
+        for (int x = int(cx) - CROSS_SLACK; x <= int(cx) + CROSS_SLACK; x++) {
+            int n = 0;
+            for (int k = -CROSS_REACH; k <= CROSS_REACH; k++) {
+                n += img.at(x + k, y + k) == WHITE;
+                n += k != 0 && img.at(x + k, y - k) == WHITE;
+            }
+            if (n == CROSS_PIXELS) return true;
+        }
+    return false;
+}
+
+struct PullCase {
+    const char *name;
+    const char *axis;
+    int dx, dy;
+};
+const PullCase PULLS[] = {{"right", "leftx", 1, 0}, {"down", "lefty", 0, 1}};
+
+TEST(Pad, LeftStickPlacesThePointerOffThePlayerAndPullsItThatWay) {
+    for (const PullCase &c : PULLS) {
+        SCOPED_TRACE(c.name);
+        TestPad pad;
+        XSession x;
+        start(x);
+        if (HasFatalFailure()) return;
+        // The mouse's pointer the other way, at the window's top left.
+        x.movePointer(1, 1);
+        ASSERT_TRUE(x.waitForKeyFocus(KEY_FOCUS_WAIT)) << "keys do not reach the game's window";
+        ASSERT_TRUE(pad.send(x, "attach"));
+        Body from;
+        for (double end = now() + 10; !from.seen && now() < end; sleepSeconds(0.01))
+            from = playerIn(x.grab(0, 0, 640, 480));
+        ASSERT_TRUE(from.seen) << "no player's body";
+        ASSERT_TRUE(pad.send(x, std::string("axis ") + c.axis + " 32767"));
+        bool placed = false;
+        double along = 0, across = 0;
+        Image img;
+        for (double end = now() + PULL_TIMEOUT; (!placed || along < PULL_SEEN) && now() < end;
+             sleepSeconds(0.01)) {
+            img = x.grab(0, 0, 640, 480);
+            const Body b = playerIn(img);
+            if (!b.seen) continue;  // under the goal body
+            placed = placed || crossNear(img, b.x + PAD_REACH * c.dx, b.y + PAD_REACH * c.dy);
+            along = (b.x - from.x) * c.dx + (b.y - from.y) * c.dy;
+            across = std::fabs((b.x - from.x) * c.dy + (b.y - from.y) * c.dx);
+        }
+        EXPECT_TRUE(placed) << "no cross " << PAD_REACH << " px " << c.name << " of the player";
+        EXPECT_GE(along, PULL_SEEN) << "pulled " << along << " px " << c.name;
+        EXPECT_LT(across, along) << "pulled " << across << " px across";
+        if (HasFailure()) img.savePpm(std::string("orbitchase-pad-") + c.name + ".ppm");
+        EXPECT_EQ(quitWithEsc(x, GAME), 0) << x.stderrText();
+    }
+}
+
+// The pad's Start ends the game as Esc does.
+TEST(Pad, StartEndsTheGame) { expectStartEndsTheGame(GAME); }
+
 DESKTOP_TESTS(GAME, ICON_PPM, ICON_PGM);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include "colour_checks.h"
@@ -10,6 +11,7 @@
 #include "game_window.h"
 #include "identity_checks.h"
 #include "desktop_checks.h"
+#include "pad_checks.h"
 #include "xsession.h"
 
 namespace {
@@ -138,6 +140,88 @@ TEST(Window, HoldingAndReleasingTheLeftButtonFiresAVisibleShot) {
 
     EXPECT_EQ(quitWithEsc(x, GAME), 0);
 }
+
+// The pad: either stick places the pointer 100 px from the gun its way, A
+// or the right trigger held charges, and letting go (or the pad unplugged
+// while held) fires the charged shot that way.
+struct ChargeCase {
+    const char *name;
+    const char *stickX, *stickY;  // the aiming stick's axes
+    const char *hold, *letGo;     // the commands that hold and let go
+};
+const ChargeCase CHARGES[] = {
+    {"A let go", "leftx", "lefty", "button a 1", "button a 0"},
+    {"right trigger let go", "rightx", "righty", "axis righttrigger 32767", "axis righttrigger 0"},
+    {"pad unplugged", "leftx", "lefty", "button a 1", "detach"},
+};
+const int PAD_REACH = 100;
+
+TEST(Pad, ChargedShotFliesTheWayTheStickAims) {
+    startHeadless(32);
+    for (const ChargeCase &c : CHARGES) {
+        SCOPED_TRACE(c.name);
+        TestPad pad;
+        XSession x;
+        // As with the mouse: a game whose gun has a clear way out.
+        const Dir dirs[] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+        const Dir *way = nullptr;
+        for (int game = 0; game < 4 && !way; game++) {
+            if (game > 0) {
+                ASSERT_EQ(quitWithEsc(x, GAME), 0);
+                sleepSeconds(1.1);  // a new seed
+            }
+            pad.renew();
+            start(x);
+            ASSERT_TRUE(waitForClock(x, "Time: 29", 10)) << "no first frame";
+            for (const Dir &d : dirs)
+                if (!way && clearWay(x, d)) way = &d;
+        }
+        ASSERT_NE(way, nullptr) << "planets covered the gun in every game";
+
+        // The mouse's pointer the other way: only the pad aims the shot.
+        x.movePointer(400 - 200 * way->dx, 300 - 200 * way->dy);
+        ASSERT_TRUE(x.waitForKeyFocus(KEY_FOCUS_WAIT)) << "keys do not reach the game's window";
+        ASSERT_TRUE(pad.send(x, "attach"));
+        const std::string stick = way->dx != 0 ? c.stickX : c.stickY;
+        const int push = 32767 * (way->dx + way->dy);
+        ASSERT_TRUE(pad.send(x, "axis " + stick + " " + std::to_string(push)));
+        EXPECT_EQ(x.grab(0, 0, 800, 600).count(SHOT_CORE), 0) << "a shot before any press";
+
+        ASSERT_TRUE(pad.send(x, c.hold));
+        bool bar = false, shotWhileCharging = false;
+        for (double end = seconds() + CHARGE_TIMEOUT; !bar && seconds() < end;) {
+            bar = x.grab(370, 280, 61, 1).count(RED) > 6;
+            shotWhileCharging = shotWhileCharging || x.grab(0, 0, 800, 600).count(SHOT_CORE) > 0;
+            if (!bar) sleepSeconds(0.02);
+        }
+        EXPECT_TRUE(bar) << "no charge bar";
+        EXPECT_FALSE(shotWhileCharging) << "a shot while charging";
+        ASSERT_TRUE(pad.send(x, c.letGo));
+
+        // The shot's first sighting: its core's pixels, about the gun.
+        long along = 0, across = 0;
+        int n = 0;
+        Image view;
+        for (double end = seconds() + 3; n == 0 && seconds() < end;) {
+            view = x.grab(0, 0, 800, 600);
+            for (int y = 0; y < view.h; y++)
+                for (int px = 0; px < view.w; px++) {
+                    if (view.at(px, y) != SHOT_CORE) continue;
+                    n++;
+                    along += (px - 400) * way->dx + (y - 300) * way->dy;
+                    across += std::labs((px - 400) * way->dy + (y - 300) * way->dx);
+                }
+            if (n == 0) sleepSeconds(0.005);
+        }
+        ASSERT_GT(n, 0) << "no shot seen after the let go";
+        EXPECT_GT(along / n, PAD_REACH / 10) << "the shot went off the way the stick aimed";
+        EXPECT_LT(across / n, along / n) << "the shot went off the way the stick aimed";
+        if (HasFailure()) view.savePpm(std::string("planetshot-pad-") + c.name + ".ppm");
+        EXPECT_EQ(quitWithEsc(x, GAME), 0);
+    }
+}
+
+TEST(Pad, StartEndsTheGame) { expectStartEndsTheGame(GAME); }
 
 // The clock runs on the timer at 100 steps a second: a game without hits
 // ends 30 s after its first frame (the clock at 29), within a second. Timed

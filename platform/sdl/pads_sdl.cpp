@@ -4,6 +4,8 @@
 // events; all the open ones are read together as one.
 #include "pads.h"
 
+#include "pad_state_sdl.h"
+#include "sdl_start.h"
 #include "test_probes.h"
 #include "virtual_pad.h"
 #include "window_focus.h"
@@ -11,7 +13,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -26,10 +27,6 @@ const Clock::duration READING_PERIOD =
 // (a game paused between rounds) a steered pointer moves on from where it
 // is, not by all that time at once.
 const double LONGEST_READING_SECONDS = 0.1;
-// SDL's buttons and axes in the standard layout's order, which PadButton
-// and PadAxis share.
-static_assert(int(PadButton::DpadRight) == SDL_CONTROLLER_BUTTON_DPAD_RIGHT, "button order");
-static_assert(int(PadAxis::RightTrigger) == SDL_CONTROLLER_AXIS_TRIGGERRIGHT, "axis order");
 // Device events taken at a time.
 const int EVENTS_AT_ONCE = 8;
 
@@ -43,28 +40,6 @@ struct Reader {
     std::unique_ptr<VirtualPad> virtualPad;
 };
 Reader *reader = nullptr;
-
-// The one stick or trigger value of two pads' that a reading keeps: the
-// one pushed further.
-float further(float a, float b) { return std::fabs(b) > std::fabs(a) ? b : a; }
-
-float axisOf(SDL_GameController *pad, int axis) {
-    const float v = float(SDL_GameControllerGetAxis(pad, SDL_GameControllerAxis(axis)));
-    return std::max(-1.0f, v / SDL_JOYSTICK_AXIS_MAX);
-}
-
-PadState readState(const std::vector<SDL_GameController *> &pads) {
-    PadState state;
-    for (SDL_GameController *pad : pads) {
-        state.connected = true;
-        for (int b = 0; b < PAD_BUTTONS; b++)
-            state.button[b] =
-                state.button[b] ||
-                SDL_GameControllerGetButton(pad, SDL_GameControllerButton(b)) == SDL_PRESSED;
-        for (int a = 0; a < PAD_AXES; a++) state.axis[a] = further(state.axis[a], axisOf(pad, a));
-    }
-    return state;
-}
 
 void openPad(int deviceIndex) {
     SDL_GameController *pad = SDL_GameControllerOpen(deviceIndex);
@@ -112,6 +87,7 @@ void startPads(const PadMapping &mapping) {
     if (reader) return;
     // The game's own handlers take the end signals.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    prepareSdlStart();
     if (SDL_Init(SDL_INIT_GAMECONTROLLER) != 0) return;
     ignoreInputEvents();
     reader = new Reader(mapping);
@@ -138,7 +114,8 @@ void readPads(int aroundX, int aroundY) {
     if (!focused)
         reader->feed.letGo();
     else
-        reader->feed.feed(readState(reader->pads), aroundX, aroundY, seconds);
+        reader->feed.feed(readControllers(reader->pads.data(), int(reader->pads.size())), aroundX,
+                          aroundY, seconds);
 }
 
 void stopPads() {

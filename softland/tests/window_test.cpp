@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "game_window.h"
 #include "identity_checks.h"
 #include "desktop_checks.h"
+#include "pad_checks.h"
 #include "xsession.h"
 
 namespace {
@@ -165,6 +167,193 @@ TEST(Desktop, LosingTheDisplayInFlightEndsWithStatusOneAndOneLine) {
     for (double delay : {0.0, 0.15, 0.3, 0.5, 0.7, 0.9})
         expectOrderlyEndWhenDisplayIsLost(GAME, {delay});
 }
+
+// The pad. The craft is found by its white ring between the walls above
+// the ground, its heading by the mark from the ring's centre.
+const char *const WALL = "You rammed into a wall and exploded.  BOOM.";
+const double FLIGHT_WAIT = 15;
+
+struct Craft {
+    bool seen = false;
+    double x = 0, y = 0;
+    double heading = 0;  // radians, y down: turning right adds to it
+};
+
+Craft findCraft(const Image &img) {
+    const Rgb WHITE{255, 255, 255};
+    const int RING = 10, MARK = 6;
+    Craft c;
+    if (img.w != 640) return c;
+    int x0 = 640, x1 = -1, y0 = 480, y1 = -1;
+    for (int y = 0; y < 457; y++)
+        for (int x = 52; x < 589; x++)
+            if (img.at(x, y) == WHITE) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    // The whole ring, not cut by the window's top.
+    if (x1 - x0 < 2 * RING - 1 || y1 - y0 < 2 * RING - 1 || x1 - x0 > 2 * RING + 2) return c;
+    c.x = (x0 + x1) / 2.0, c.y = (y0 + y1) / 2.0;
+    double mx = 0, my = 0;
+    for (int y = y0; y <= y1; y++)
+        for (int x = x0; x <= x1; x++) {
+            const double dx = x - c.x, dy = y - c.y;
+            if (img.at(x, y) == WHITE && dx * dx + dy * dy <= MARK * MARK) mx += dx, my += dy;
+        }
+    c.seen = mx != 0 || my != 0;
+    c.heading = std::atan2(my, mx);
+    return c;
+}
+
+// The angle from `a` to `b`, in -pi..pi.
+double turned(double a, double b) { return std::remainder(b - a, 2 * M_PI); }
+
+bool messageShows(XSession &x, const char *text) {
+    const Image message = renderText(text, RED);
+    return textShown(x, 320 - message.w / 2, 240, message);
+}
+
+// Waits for a flight's outcome (TOO_FAST or WALL): false when none came.
+bool waitForOutcome(XSession &x) {
+    for (double end = now() + FLIGHT_WAIT; now() < end; sleepSeconds(0.01))
+        if (messageShows(x, TOO_FAST) || messageShows(x, WALL)) return true;
+    return false;
+}
+
+// Dismisses the outcome shown with the pad: `hold` and then `letGo`, again
+// and again (a press in the pause is dropped) until the message goes; with
+// `keepHeld`, the press that dismissed it is held on into the new flight.
+// False when the message stayed.
+bool dismissOutcome(XSession &x, TestPad &pad, const std::string &hold, const std::string &letGo,
+                    bool keepHeld = false) {
+    const char *shown = messageShows(x, TOO_FAST) ? TOO_FAST : WALL;
+    for (double end = now() + 5; now() < end;) {
+        if (!pad.send(x, hold)) return false;
+        // Gone: a new flight's craft shows, and no message.
+        bool gone = false;
+        for (double look = now() + 0.1; !gone && now() < look; sleepSeconds(0.01))
+            gone = findCraft(x.grab(0, 0, 640, 480)).seen && !messageShows(x, shown);
+        if (!(gone && keepHeld) && !pad.send(x, letGo)) return false;
+        if (gone) return true;
+    }
+    return false;
+}
+
+// Each turning control, held, turns the craft its way.
+struct TurnCase {
+    const char *hold, *letGo;
+    int way;  // +1 right, -1 left
+};
+const TurnCase TURNS[] = {
+    {"axis leftx 32767", "axis leftx 0", 1},
+    {"axis leftx -32767", "axis leftx 0", -1},
+    {"button dpright 1", "button dpright 0", 1},
+    {"button dpleft 1", "button dpleft 0", -1},
+};
+const double TURN_SEEN = 0.5;
+
+TEST(Pad, SticksAndTheDpadTurnTheCraft) {
+    startHeadless(32);
+    for (const TurnCase &c : TURNS) {
+        SCOPED_TRACE(c.hold);
+        TestPad pad;
+        XSession x;
+        startOnDesktop(x, GAME);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(x.waitForKeyFocus(KEY_FOCUS_WAIT)) << "keys do not reach the game's window";
+        ASSERT_TRUE(pad.send(x, "attach"));
+        // Each flight lasts 1.4 s: one that ends first is followed by
+        // another (a button dismisses its outcome).
+        bool turnedSeen = false;
+        double most = 0;
+        for (int flight = 0; flight < 4 && !turnedSeen; flight++) {
+            Craft before;
+            for (double end = now() + FLIGHT_WAIT; !before.seen && now() < end; sleepSeconds(0.01))
+                before = findCraft(x.grab(0, 0, 640, 480));
+            ASSERT_TRUE(before.seen) << "no craft";
+            ASSERT_TRUE(pad.send(x, c.hold));
+            for (double end = now() + 2; !turnedSeen && now() < end; sleepSeconds(0.01)) {
+                const Craft now = findCraft(x.grab(0, 0, 640, 480));
+                if (!now.seen) break;  // landed or crashed
+                const double t = c.way * turned(before.heading, now.heading);
+                most = std::max(most, t);
+                turnedSeen = t > TURN_SEEN;
+            }
+            ASSERT_TRUE(pad.send(x, c.letGo));
+            if (turnedSeen) break;
+            ASSERT_TRUE(waitForOutcome(x)) << "no outcome";
+            ASSERT_TRUE(dismissOutcome(x, pad, "button b 1", "button b 0")) << "the outcome stayed";
+        }
+        EXPECT_TRUE(turnedSeen) << "turned at most " << most << " rad the asked way";
+        EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, 20), 0) << x.stderrText();
+    }
+}
+
+// Each engine control, held from a flight's start, pushes the craft along
+// its heading: upright it climbs above where it starts, tilted it is
+// carried sideways further than a free fall's drift (at most 2 px a tick
+// for 43 ticks) ever takes it.
+const int FREE_DRIFT = 86;
+struct EngineCase {
+    const char *hold, *letGo;
+};
+const EngineCase ENGINES[] = {
+    {"button a 1", "button a 0"},
+    {"button dpup 1", "button dpup 0"},
+    {"axis lefty -32767", "axis lefty 0"},
+};
+
+TEST(Pad, TheEngineLiftsTheCraftOffItsFreeFall) {
+    startHeadless(32);
+    for (const EngineCase &engine : ENGINES) {
+        SCOPED_TRACE(engine.hold);
+        TestPad pad;
+        XSession x;
+        startOnDesktop(x, GAME);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(x.waitForKeyFocus(KEY_FOCUS_WAIT)) << "keys do not reach the game's window";
+        ASSERT_TRUE(pad.send(x, "attach"));
+        // The first flight falls freely; the engine pressed on its outcome
+        // (it is a key) starts the next, and is held on through it.
+        ASSERT_TRUE(waitForOutcome(x)) << "no outcome";
+        ASSERT_TRUE(dismissOutcome(x, pad, engine.hold, engine.letGo, true)) << "the outcome stayed";
+        bool climbed = false, carried = false, outcome = false;
+        for (double end = now() + FLIGHT_WAIT; !climbed && !carried && !outcome && now() < end;
+             sleepSeconds(0.005)) {
+            const Craft c = findCraft(x.grab(0, 0, 640, 480));
+            climbed = c.seen && c.y < flights::START_Y;
+            carried = c.seen && std::fabs(c.x - 320) > FREE_DRIFT + flights::RADIUS;
+            outcome = messageShows(x, TOO_FAST) || messageShows(x, WALL);
+        }
+        EXPECT_TRUE(climbed || carried) << "the craft fell freely with the engine held";
+        EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, 20), 0) << x.stderrText();
+    }
+}
+
+// Each of the buttons that are Space dismisses the outcome, once its pause
+// is over, and a new flight starts.
+const char *const DISMISSERS[] = {"b", "x", "y", "leftshoulder", "rightshoulder", "dpdown"};
+
+TEST(Pad, AButtonDismissesTheOutcome) {
+    startHeadless(32);
+    TestPad pad;
+    XSession x;
+    startOnDesktop(x, GAME);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(x.waitForKeyFocus(KEY_FOCUS_WAIT)) << "keys do not reach the game's window";
+    ASSERT_TRUE(pad.send(x, "attach"));
+    for (const char *button : DISMISSERS) {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(waitForOutcome(x)) << "no outcome";
+        const std::string name = button;
+        EXPECT_TRUE(dismissOutcome(x, pad, "button " + name + " 1", "button " + name + " 0"))
+            << "the outcome stayed";
+    }
+    EXPECT_TRUE(x.running());
+    EXPECT_EQ(x.holdKeyUntilExit(XK_Escape, 20), 0) << x.stderrText();
+}
+
+TEST(Pad, StartEndsTheGame) { expectStartEndsTheGame(GAME); }
 
 // The outcome screen: during the pause before a key counts, and while it
 // waits for the key.
