@@ -7,7 +7,6 @@
 #include <string>
 
 #include "view_checks.h"
-#include "wine.h"
 #include "wine_pads.h"
 
 namespace {
@@ -25,13 +24,6 @@ const double FIRST_FRAME_WAIT = 30;
 const int MOVED = 10;
 // Games played until one keeps its ship while it thrusts.
 const int MOST_GAMES = 3;
-
-class WinePad : public testing::Test {
-protected:
-    void TearDown() override { endWine(); }
-    XSession x;
-    TestPad pad;
-};
 
 struct AimCase {
     const char *name;

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "pointer_cross.h"
-#include "wine.h"
 #include "wine_pads.h"
 
 namespace {
@@ -70,13 +69,6 @@ bool crossOff(const Image &img, const AimCase &c, double *off) {
     *off = std::hypot(cx - wantX, cy - wantY);
     return true;
 }
-
-class WinePad : public testing::Test {
-protected:
-    void TearDown() override { endWine(); }
-    XSession x;
-    TestPad pad;
-};
 
 }  // namespace
 

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "wine.h"
 #include "wine_pads.h"
 
 namespace {
@@ -48,13 +47,6 @@ int shotPixelsNearGun(const Image &view) {
             n += view.at(px, y) == SHOT_CORE;
     return n;
 }
-
-class WinePad : public testing::Test {
-protected:
-    void TearDown() override { endWine(); }
-    XSession x;
-    TestPad pad;
-};
 
 }  // namespace
 

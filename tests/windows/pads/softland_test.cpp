@@ -8,7 +8,6 @@
 #include <string>
 
 #include "flights.h"
-#include "wine.h"
 #include "wine_pads.h"
 
 namespace {
@@ -66,34 +65,28 @@ bool headingOf(const Image &img, double *heading) {
     return true;
 }
 
-class WinePad : public testing::Test {
-protected:
-    void TearDown() override { endWine(); }
+// The red pixels of the message's line now: none while a craft flies.
+int messagePixels(XSession &x) { return x.grab(0, MESSAGE_Y, GAME.w, MESSAGE_H).count(RED); }
 
-    // The red pixels of the message's line now: none while a craft flies.
-    int messagePixels() { return x.grab(0, MESSAGE_Y, GAME.w, MESSAGE_H).count(RED); }
-    bool waitForOutcome() {
-        for (double end = now() + OUTCOME_WAIT; now() < end && x.running(); sleepSeconds(0.01))
-            if (messagePixels() >= MESSAGE_SEEN) return true;
-        return false;
-    }
-    // B pressed and let go, again and again (a press in the message's first
-    // 0.4 s is dropped), until the message goes.
-    bool dismissWithB() {
-        for (double end = now() + DISMISS_WAIT; now() < end;) {
-            if (!pad.send(x, "button b 1")) return false;
-            bool gone = false;
-            for (double look = now() + 0.1; !gone && now() < look; sleepSeconds(0.01))
-                gone = messagePixels() == 0;
-            if (!pad.send(x, "button b 0")) return false;
-            if (gone) return true;
-        }
-        return false;
-    }
+bool waitForOutcome(XSession &x) {
+    for (double end = now() + OUTCOME_WAIT; now() < end && x.running(); sleepSeconds(0.01))
+        if (messagePixels(x) >= MESSAGE_SEEN) return true;
+    return false;
+}
 
-    XSession x;
-    TestPad pad;
-};
+// B pressed and let go, again and again (a press in the message's first
+// 0.4 s is dropped), until the message goes.
+bool dismissWithB(XSession &x, TestPad &pad) {
+    for (double end = now() + DISMISS_WAIT; now() < end;) {
+        if (!pad.send(x, "button b 1")) return false;
+        bool gone = false;
+        for (double look = now() + 0.1; !gone && now() < look; sleepSeconds(0.01))
+            gone = messagePixels(x) == 0;
+        if (!pad.send(x, "button b 0")) return false;
+        if (gone) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -104,8 +97,8 @@ TEST_F(WinePad, BStartsTheNextFlightAndSticksAndTheDpadTurnTheCraftThenStartEnds
         SCOPED_TRACE(c.name);
         double turn = 0;
         for (int flight = 0; flight < MOST_FLIGHTS && std::fabs(turn) <= TURNED; flight++) {
-            ASSERT_TRUE(waitForOutcome()) << "no flight's outcome";
-            ASSERT_TRUE(dismissWithB()) << "B left the outcome on the screen";
+            ASSERT_TRUE(waitForOutcome(x)) << "no flight's outcome";
+            ASSERT_TRUE(dismissWithB(x, pad)) << "B left the outcome on the screen";
             double before = 0, heading = 0;
             bool seen = false;
             for (double end = now() + DISMISS_WAIT; !seen && now() < end; sleepSeconds(0.01))
