@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <memory>
 #include <string>
 
@@ -142,7 +141,9 @@ TEST(Pacing, CloseInTheFinalHoldEndsWithinASecondAndEscWaitsForTheHold) {
 // Xwayland under Wayland compositors.
 // The pad: the left stick places the pointer's cross 80 px from the
 // player's body its way, and the body is pulled that way. The player starts
-// in the top-left ninth, so the ways are into the field.
+// in the top-left ninth, so the ways are into the field; the mouse's pointer
+// rests at the window's top left, which would pull it the other ways. Its
+// own start speed and the other bodies move it across as well.
 const Rgb PLAYER{77, 148, 255};
 const int PAD_REACH = 80;
 // How far off the cross may be: the body moves on after a reading.
@@ -206,7 +207,7 @@ TEST(Pad, LeftStickPlacesThePointerOffThePlayerAndPullsItThatWay) {
         ASSERT_TRUE(from.seen) << "no player's body";
         ASSERT_TRUE(pad.send(x, std::string("axis ") + c.axis + " 32767"));
         bool placed = false;
-        double along = 0, across = 0;
+        double along = 0;
         Image img;
         for (double end = now() + PULL_TIMEOUT; (!placed || along < PULL_SEEN) && now() < end;
              sleepSeconds(0.01)) {
@@ -215,11 +216,9 @@ TEST(Pad, LeftStickPlacesThePointerOffThePlayerAndPullsItThatWay) {
             if (!b.seen) continue;  // under the goal body
             placed = placed || crossNear(img, b.x + PAD_REACH * c.dx, b.y + PAD_REACH * c.dy);
             along = (b.x - from.x) * c.dx + (b.y - from.y) * c.dy;
-            across = std::fabs((b.x - from.x) * c.dy + (b.y - from.y) * c.dx);
         }
         EXPECT_TRUE(placed) << "no cross " << PAD_REACH << " px " << c.name << " of the player";
         EXPECT_GE(along, PULL_SEEN) << "pulled " << along << " px " << c.name;
-        EXPECT_LT(across, along) << "pulled " << across << " px across";
         if (HasFailure()) img.savePpm(std::string("orbitchase-pad-") + c.name + ".ppm");
         EXPECT_EQ(quitWithEsc(x, GAME), 0) << x.stderrText();
     }

@@ -94,24 +94,37 @@ bool clearWay(XSession &x, Dir d) {
     return way.w > 0 && way.count(PLANET_BLUE) + way.count(HIGHLIGHT) == 0;
 }
 
-TEST(Window, HoldingAndReleasingTheLeftButtonFiresAVisibleShot) {
-    startHeadless(32);
-    XSession x;
-    // Planets lie at random and may cover the gun on every side; such a game
-    // is ended and another one (seeded a second later) started.
-    const Dir dirs[] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+const Dir DIRS[] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+
+// Planets lie at random and may cover the gun on every side; such a game
+// is ended and another one (seeded a second later) started. The clear way
+// out of the game left running; nullptr, the test failed, when there is
+// none. With `pad`, each game gets a pad file of its own.
+const Dir *startWithClearWay(XSession &x, TestPad *pad = nullptr) {
     const Dir *way = nullptr;
     for (int game = 0; game < 4 && !way; game++) {
         if (game > 0) {
-            ASSERT_EQ(quitWithEsc(x, GAME), 0);
+            EXPECT_EQ(quitWithEsc(x, GAME), 0);
+            if (testing::Test::HasFailure()) return nullptr;
             sleepSeconds(1.1);  // a new seed
         }
+        if (pad) pad->renew();
         start(x);
-        ASSERT_TRUE(waitForClock(x, "Time: 29", 10)) << "no first frame";
-        for (const Dir &d : dirs)
+        if (testing::Test::HasFatalFailure()) return nullptr;
+        EXPECT_TRUE(waitForClock(x, "Time: 29", 10)) << "no first frame";
+        if (testing::Test::HasFailure()) return nullptr;
+        for (const Dir &d : DIRS)
             if (!way && clearWay(x, d)) way = &d;
     }
-    ASSERT_NE(way, nullptr) << "planets covered the gun in every game";
+    EXPECT_NE(way, nullptr) << "planets covered the gun in every game";
+    return way;
+}
+
+TEST(Window, HoldingAndReleasingTheLeftButtonFiresAVisibleShot) {
+    startHeadless(32);
+    XSession x;
+    const Dir *way = startWithClearWay(x);
+    ASSERT_NE(way, nullptr);
 
     x.movePointer(400 + 200 * way->dx, 300 + 200 * way->dy);
     sleepSeconds(0.2);
@@ -163,20 +176,8 @@ TEST(Pad, ChargedShotFliesTheWayTheStickAims) {
         TestPad pad;
         XSession x;
         // As with the mouse: a game whose gun has a clear way out.
-        const Dir dirs[] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
-        const Dir *way = nullptr;
-        for (int game = 0; game < 4 && !way; game++) {
-            if (game > 0) {
-                ASSERT_EQ(quitWithEsc(x, GAME), 0);
-                sleepSeconds(1.1);  // a new seed
-            }
-            pad.renew();
-            start(x);
-            ASSERT_TRUE(waitForClock(x, "Time: 29", 10)) << "no first frame";
-            for (const Dir &d : dirs)
-                if (!way && clearWay(x, d)) way = &d;
-        }
-        ASSERT_NE(way, nullptr) << "planets covered the gun in every game";
+        const Dir *way = startWithClearWay(x, &pad);
+        ASSERT_NE(way, nullptr);
 
         // The mouse's pointer the other way: only the pad aims the shot.
         x.movePointer(400 - 200 * way->dx, 300 - 200 * way->dy);

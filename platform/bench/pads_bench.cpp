@@ -10,6 +10,7 @@
 #include "headless.h"
 #include "pad_state_sdl.h"
 #include "pads.h"
+#include "virtual_pad.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ const PadMapping MAPPING{BINDINGS, int(sizeof BINDINGS / sizeof BINDINGS[0]),
                          {PadAim::Around, PadStick::Either, 100, 0}};
 const int AROUND_X = 400, AROUND_Y = 300;
 const double READING_SECONDS = 1.0 / PAD_READS_PER_SECOND;
-const int VIRTUAL_BUTTONS = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
 
 // The time of one iteration as the percentage of a core that
 // PAD_READS_PER_SECOND of them a second take.
@@ -41,13 +41,7 @@ void BM_ReadingWithAPadAttached(benchmark::State &state) {
         state.SkipWithError("SDL's game controllers did not start");
         return;
     }
-    SDL_VirtualJoystickDesc desc;
-    SDL_zero(desc);
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = VIRTUAL_BUTTONS;
-    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    const int index = attachVirtualController();
     SDL_Joystick *joystick = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
     SDL_GameController *pad = index >= 0 ? SDL_GameControllerOpen(index) : nullptr;
     if (!joystick || !pad) {

@@ -71,13 +71,12 @@ void takeDeviceEvents() {
 
 // Only the device events are queued: the state is read as it is.
 void ignoreInputEvents() {
-    const Uint32 ignored[] = {SDL_JOYAXISMOTION,          SDL_JOYBALLMOTION,
-                              SDL_JOYHATMOTION,           SDL_JOYBUTTONDOWN,
-                              SDL_JOYBUTTONUP,            SDL_JOYBATTERYUPDATED,
-                              SDL_CONTROLLERAXISMOTION,   SDL_CONTROLLERBUTTONDOWN,
-                              SDL_CONTROLLERBUTTONUP,     SDL_CONTROLLERTOUCHPADDOWN,
-                              SDL_CONTROLLERTOUCHPADMOTION, SDL_CONTROLLERTOUCHPADUP,
-                              SDL_CONTROLLERSENSORUPDATE};
+    const Uint32 ignored[] = {
+        SDL_JOYAXISMOTION, SDL_JOYBALLMOTION, SDL_JOYHATMOTION, SDL_JOYBUTTONDOWN,
+        SDL_JOYBUTTONUP, SDL_JOYBATTERYUPDATED, SDL_CONTROLLERAXISMOTION,
+        SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP, SDL_CONTROLLERTOUCHPADDOWN,
+        SDL_CONTROLLERTOUCHPADMOTION, SDL_CONTROLLERTOUCHPADUP, SDL_CONTROLLERSENSORUPDATE,
+    };
     for (Uint32 type : ignored) SDL_EventState(type, SDL_IGNORE);
 }
 

@@ -82,8 +82,7 @@ void VirtualPad::run(const std::string &line) {
     probeLine(Probe::VirtualPad, said.c_str());
 }
 
-bool VirtualPad::attach() {
-    if (joystick) return false;
+int attachVirtualController() {
     SDL_VirtualJoystickDesc desc;
     SDL_zero(desc);
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -91,7 +90,12 @@ bool VirtualPad::attach() {
     desc.naxes = VIRTUAL_AXES;
     desc.nbuttons = VIRTUAL_BUTTONS;
     desc.name = VIRTUAL_NAME;
-    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    return SDL_JoystickAttachVirtualEx(&desc);
+}
+
+bool VirtualPad::attach() {
+    if (joystick) return false;
+    const int index = attachVirtualController();
     if (index < 0) return false;
     // Its own handle, through which its values are set.
     joystick = SDL_JoystickOpen(index);

@@ -23,6 +23,10 @@
 #include <cstdio>
 #include <string>
 
+// SDL's virtual joystick in the standard layout, which SDL maps as a game
+// controller one to one, attached: its device index, or -1.
+int attachVirtualController();
+
 class VirtualPad {
 public:
     // Follows the file the probe's variable names; does nothing when the

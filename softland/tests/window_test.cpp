@@ -258,10 +258,8 @@ TEST(Pad, SticksAndTheDpadTurnTheCraft) {
         SCOPED_TRACE(c.hold);
         TestPad pad;
         XSession x;
-        startOnDesktop(x, GAME);
+        startWithPad(x, pad, GAME);
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(x.waitForKeyFocus(KEY_FOCUS_WAIT)) << "keys do not reach the game's window";
-        ASSERT_TRUE(pad.send(x, "attach"));
         // Each flight lasts 1.4 s: one that ends first is followed by
         // another (a button dismisses its outcome).
         bool turnedSeen = false;
@@ -273,9 +271,9 @@ TEST(Pad, SticksAndTheDpadTurnTheCraft) {
             ASSERT_TRUE(before.seen) << "no craft";
             ASSERT_TRUE(pad.send(x, c.hold));
             for (double end = now() + 2; !turnedSeen && now() < end; sleepSeconds(0.01)) {
-                const Craft now = findCraft(x.grab(0, 0, 640, 480));
-                if (!now.seen) break;  // landed or crashed
-                const double t = c.way * turned(before.heading, now.heading);
+                const Craft after = findCraft(x.grab(0, 0, 640, 480));
+                if (!after.seen) break;  // landed or crashed
+                const double t = c.way * turned(before.heading, after.heading);
                 most = std::max(most, t);
                 turnedSeen = t > TURN_SEEN;
             }
@@ -309,10 +307,8 @@ TEST(Pad, TheEngineLiftsTheCraftOffItsFreeFall) {
         SCOPED_TRACE(engine.hold);
         TestPad pad;
         XSession x;
-        startOnDesktop(x, GAME);
+        startWithPad(x, pad, GAME);
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(x.waitForKeyFocus(KEY_FOCUS_WAIT)) << "keys do not reach the game's window";
-        ASSERT_TRUE(pad.send(x, "attach"));
         // The first flight falls freely; the engine pressed on its outcome
         // (it is a key) starts the next, and is held on through it.
         ASSERT_TRUE(waitForOutcome(x)) << "no outcome";
@@ -338,10 +334,8 @@ TEST(Pad, AButtonDismissesTheOutcome) {
     startHeadless(32);
     TestPad pad;
     XSession x;
-    startOnDesktop(x, GAME);
+    startWithPad(x, pad, GAME);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(x.waitForKeyFocus(KEY_FOCUS_WAIT)) << "keys do not reach the game's window";
-    ASSERT_TRUE(pad.send(x, "attach"));
     for (const char *button : DISMISSERS) {
         SCOPED_TRACE(button);
         ASSERT_TRUE(waitForOutcome(x)) << "no outcome";

@@ -78,13 +78,18 @@ bool TestPad::waitForFocus(XSession &x, bool in) {
     return false;
 }
 
-void expectStartEndsTheGame(const GameWindow &game) {
-    TestPad pad;
-    XSession x;
+void startWithPad(XSession &x, TestPad &pad, const GameWindow &game) {
     startOnDesktop(x, game);
     if (testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(x.waitForKeyFocus(KEY_FOCUS_WAIT)) << "keys do not reach the game's window";
     ASSERT_TRUE(pad.send(x, "attach"));
+}
+
+void expectStartEndsTheGame(const GameWindow &game) {
+    TestPad pad;
+    XSession x;
+    startWithPad(x, pad, game);
+    if (testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(pad.send(x, "button start 1"));
     EXPECT_EQ(x.waitExit(askedEndWait(x, game, END_WAIT)), 0) << x.stderrText();
 }
@@ -92,10 +97,8 @@ void expectStartEndsTheGame(const GameWindow &game) {
 void expectPadPlaysOnlyTheFocusedWindow(const GameWindow &game) {
     TestPad pad;
     XSession x;
-    startOnDesktop(x, game);
+    startWithPad(x, pad, game);
     if (testing::Test::HasFatalFailure()) return;
-    ASSERT_TRUE(x.waitForKeyFocus(KEY_FOCUS_WAIT)) << "keys do not reach the game's window";
-    ASSERT_TRUE(pad.send(x, "attach"));
     // The screen's far corner lies outside every game's window.
     x.movePointerOnScreen(1023, 767);
     ASSERT_FALSE(x.keysReachWindow()) << "the window kept the focus";

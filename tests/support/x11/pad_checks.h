@@ -33,6 +33,10 @@ private:
     std::string path_;
 };
 
+// Starts the game on the desktop (startOnDesktop), waits until keys reach
+// its window and attaches the pad. Fails the test when it cannot.
+void startWithPad(XSession &x, TestPad &pad, const GameWindow &game);
+
 // Attached once the game shows its window, the pad's Start ends the game
 // with status 0, as Esc does.
 void expectStartEndsTheGame(const GameWindow &game);
