@@ -15,7 +15,7 @@ const double END_WAIT = 30;
 
 }  // namespace
 
-void startWithPad(XSession &x, TestPad &pad, const GameWindow &game, int pointerX, int pointerY) {
+void startUnderWine(XSession &x, TestPad &pad, const GameWindow &game, int pointerX, int pointerY) {
     ASSERT_TRUE(x.ok()) << "no X server";
     pad.renew();
     ASSERT_TRUE(x.launch(wineCommand(game.exe)));

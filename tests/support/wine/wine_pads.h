@@ -25,7 +25,7 @@ protected:
 // pads play it, `pad` (renewed first, so that the game follows a file of
 // its own) is attached, after the start as a player plugs one in. Fails
 // the test when any step does not come.
-void startWithPad(XSession &x, TestPad &pad, const GameWindow &game, int pointerX, int pointerY);
+void startUnderWine(XSession &x, TestPad &pad, const GameWindow &game, int pointerX, int pointerY);
 
 // Start pressed on the pad ends the game with status 0, as Esc does.
 void expectStartEnds(XSession &x, TestPad &pad, const GameWindow &game);

@@ -58,7 +58,7 @@ int edgeOf(const Image &img, const ThrustCase &c) {
 }  // namespace
 
 TEST_F(WinePad, RightStickPlacesTheRingAroundTheShipThenStartEnds) {
-    startWithPad(x, pad, GAME, POINTER_X, POINTER_Y);
+    startUnderWine(x, pad, GAME, POINTER_X, POINTER_Y);
     if (HasFatalFailure()) return;
     for (const AimCase &c : AIMS) {
         SCOPED_TRACE(c.name);
@@ -86,7 +86,7 @@ TEST_F(WinePad, LeftStickAndDpadThrustAndTheViewFollowsThenStartEnds) {
         int before = -1, after = -1;
         bool lost = true;
         for (int game = 0; game < MOST_GAMES && lost; game++) {
-            startWithPad(x, pad, GAME, POINTER_X, POINTER_Y);
+            startUnderWine(x, pad, GAME, POINTER_X, POINTER_Y);
             if (HasFatalFailure()) return;
             // The view starts on the arena's top-left corner, its edges along
             // the screen's once the first frame shows; a drift may take one

@@ -74,7 +74,7 @@ bool crossOff(const Image &img, const AimCase &c, double *off) {
 
 TEST_F(WinePad, LeftStickPlacesTheCrossOffThePlayersBodyThenStartEnds) {
     // The mouse's pointer rests at the centre: the cross starts there.
-    startWithPad(x, pad, GAME, GAME.w / 2, GAME.h / 2);
+    startUnderWine(x, pad, GAME, GAME.w / 2, GAME.h / 2);
     if (HasFatalFailure()) return;
     for (const AimCase &c : AIMS) {
         SCOPED_TRACE(c.name);

@@ -51,7 +51,7 @@ int shotPixelsNearGun(const Image &view) {
 }  // namespace
 
 TEST_F(WinePad, ChargedShotFliesTheWayTheStickAimsThenStartEnds) {
-    startWithPad(x, pad, GAME, POINTER_X, POINTER_Y);
+    startUnderWine(x, pad, GAME, POINTER_X, POINTER_Y);
     if (HasFatalFailure()) return;
     for (const ChargeCase &c : CHARGES) {
         SCOPED_TRACE(c.name);

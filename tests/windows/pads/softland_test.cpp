@@ -91,7 +91,7 @@ bool dismissWithB(XSession &x, TestPad &pad) {
 }  // namespace
 
 TEST_F(WinePad, BStartsTheNextFlightAndSticksAndTheDpadTurnTheCraftThenStartEnds) {
-    startWithPad(x, pad, GAME, GAME.w / 2, GAME.h / 2);
+    startUnderWine(x, pad, GAME, GAME.w / 2, GAME.h / 2);
     if (HasFatalFailure()) return;
     for (const TurnCase &c : TURNS) {
         SCOPED_TRACE(c.name);
