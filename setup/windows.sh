@@ -24,15 +24,17 @@ windows_packages() {
   echo "$packages"
 }
 
-# build_windows SOURCE_DIR BUILD_DIR: builds the game library for Windows once
-# (allegro-port/windows/build.sh, in SOURCE_DIR/build/windows-allegro) and the four games'
-# .exe files in BUILD_DIR.
+# build_windows SOURCE_DIR BUILD_DIR: builds the game library and SDL2 for
+# Windows once (allegro-port/windows/build.sh and sdl-port/windows/build.sh,
+# in SOURCE_DIR/build/windows-allegro and SOURCE_DIR/build/windows-sdl) and
+# the four games' .exe files in BUILD_DIR.
 build_windows() {
   local source=$1 build=$2
-  local allegro=$source/build/windows-allegro
+  local allegro=$source/build/windows-allegro sdl=$source/build/windows-sdl
   "$source/allegro-port/windows/build.sh" "$allegro"
+  "$source/sdl-port/windows/build.sh" "$sdl"
   cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DARCADE_TESTS=OFF \
-    -DALLEGRO_WINDOWS_PREFIX="$allegro/install" >/dev/null
+    -DALLEGRO_WINDOWS_PREFIX="$allegro/install" -DSDL_WINDOWS_PREFIX="$sdl/install" >/dev/null
   cmake --build "$build" -j "$(nproc)" >&2
 }

@@ -1,8 +1,9 @@
-# Windows (MinGW-w64 cross-build): the game library is the port's static
-# build; each program is a windowed program with its icon, version
-# information and manifest compiled in (windres).
+# Windows (MinGW-w64 cross-build): the game library and SDL2 (the pads) are
+# the ports' static builds; each program is a windowed program with its
+# icon, version information and manifest compiled in (windres).
 enable_language(RC)
 include(${PROJECT_SOURCE_DIR}/allegro-port/windows/WindowsAllegro.cmake)
+include(${PROJECT_SOURCE_DIR}/sdl-port/windows/WindowsSDL.cmake)
 set(ARCADE_PLATFORM_FOLDER windows)
 find_program(ICOTOOL icotool REQUIRED)
 

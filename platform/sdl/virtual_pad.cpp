@@ -40,8 +40,11 @@ void VirtualPad::follow() {
     if (path.empty()) return;
     if (!file) file = fopen(path.c_str(), "rb");
     if (!file) return;
-    // At the end of what is written so far: clear it and read on.
+    // At the end of what is written so far: clear it and read on. Windows'
+    // C library also marks the end on the descriptor, which only a seek
+    // clears: a seek to where it is.
     clearerr(file);
+    fseek(file, 0, SEEK_CUR);
     char chunk[READ_SIZE];
     size_t n;
     while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) partial.append(chunk, n);

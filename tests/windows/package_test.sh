@@ -25,7 +25,10 @@ for text in arcade-games/*.txt; do
     { echo "$text: $crlf of $lines lines end in CRLF"; status=1; }
 done
 
+# ADVAPI32 and SETUPAPI: SDL2's pads (the registry, and the devices
+# plugged in), linked statically into each game.
 SYSTEM=" KERNEL32.dll USER32.dll GDI32.dll ole32.dll msvcrt.dll WINMM.dll DDRAW.dll DSOUND.dll "
+SYSTEM="$SYSTEM ADVAPI32.dll SETUPAPI.dll "
 for exe in arcade-games/*.exe; do
   for dll in $(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print $3}'); do
     case "$SYSTEM" in *" $dll "*) ;; *) echo "$exe needs $dll"; status=1 ;; esac

@@ -23,7 +23,9 @@ std::vector<std::string> padLines(const std::string &output, const std::string &
     while (at < output.size()) {
         size_t end = output.find('\n', at);
         if (end == std::string::npos) break;  // a line still being written
-        const std::string line = output.substr(at, end - at);
+        std::string line = output.substr(at, end - at);
+        // A Windows program's text output ends its lines in CR LF.
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.compare(0, said.size(), said) == 0) lines.push_back(line.substr(said.size()));
         at = end + 1;
     }
