@@ -5,7 +5,6 @@
 #include "pads.h"
 
 #include "pad_state_sdl.h"
-#include "sdl_start.h"
 #include "test_probes.h"
 #include "virtual_pad.h"
 #include "window_focus.h"
@@ -86,7 +85,6 @@ void startPads(const PadMapping &mapping) {
     if (reader) return;
     // The game's own handlers take the end signals.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    prepareSdlStart();
     if (SDL_Init(SDL_INIT_GAMECONTROLLER) != 0) return;
     ignoreInputEvents();
     reader = new Reader(mapping);

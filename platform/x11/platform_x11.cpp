@@ -232,6 +232,7 @@ void writeLine(const std::string &line) {
 // reason of its own.
 bool setUpPlatform(const char *program) {
     x11::program = program;
+    x11::settleSdlEnvironment();
     x11::holdEndSignals();
     // Before the first connection: a server that drops it as it is made
     // must not end the game by SIGPIPE, with no line.

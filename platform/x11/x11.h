@@ -11,6 +11,10 @@ namespace x11 {
 // first word of every line the game writes.
 extern std::string program;
 
+// Before SDL starts (sdl_environment_x11.cpp): the environment it is to
+// find, set before any thread starts.
+void settleSdlEnvironment();
+
 // Ends from outside (ends_x11.cpp) ------------------------------------------
 
 // Makes the display's loss and X errors end the game with one line.
