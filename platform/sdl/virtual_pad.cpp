@@ -3,7 +3,8 @@
 
 #include "test_probes.h"
 
-#include <sstream>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -14,6 +15,11 @@ const int VIRTUAL_AXES = SDL_CONTROLLER_AXIS_MAX;
 const char *const VIRTUAL_NAME = "arcade test pad";
 // Bytes taken from the file at a time.
 const size_t READ_SIZE = 256;
+// A command: its word, a name and a value ("axis LEFTX 32767"), each word
+// at most COMMAND_SIZE - 1 bytes.
+const int COMMAND_SIZE = 32;
+const char *const COMMAND_FORMAT = "%31s %31s %ld";
+const int COMMAND_WORDS = 3;
 
 bool isTrigger(int axis) {
     return axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
@@ -58,22 +64,24 @@ void VirtualPad::follow() {
 }
 
 void VirtualPad::run(const std::string &line) {
-    std::istringstream words(line);
-    std::string command, name;
+    // sscanf, not a string stream: the streams' locale code would weigh on
+    // every Windows program for a test's sake.
+    char command[COMMAND_SIZE] = "", name[COMMAND_SIZE] = "";
     long value = 0;
-    words >> command;
+    const int words = std::sscanf(line.c_str(), COMMAND_FORMAT, command, name, &value);
+    const bool named = words == COMMAND_WORDS;
     bool done = false;
-    if (command == "attach") {
+    if (std::strcmp(command, "attach") == 0) {
         done = attach();
-    } else if (command == "detach") {
+    } else if (std::strcmp(command, "detach") == 0) {
         done = joystick != nullptr;
         detach();
-    } else if (command == "axis" && joystick && words >> name >> value) {
-        const int axis = SDL_GameControllerGetAxisFromString(name.c_str());
+    } else if (std::strcmp(command, "axis") == 0 && joystick && named) {
+        const int axis = SDL_GameControllerGetAxisFromString(name);
         done = axis != SDL_CONTROLLER_AXIS_INVALID &&
                SDL_JoystickSetVirtualAxis(joystick, axis, rawAxis(axis, value)) == 0;
-    } else if (command == "button" && joystick && words >> name >> value) {
-        const int button = SDL_GameControllerGetButtonFromString(name.c_str());
+    } else if (std::strcmp(command, "button") == 0 && joystick && named) {
+        const int button = SDL_GameControllerGetButtonFromString(name);
         done = button != SDL_CONTROLLER_BUTTON_INVALID &&
                SDL_JoystickSetVirtualButton(joystick, button, value ? SDL_PRESSED : SDL_RELEASED) ==
                    0;
