@@ -49,3 +49,24 @@ inline bool shipAtCentre(const Image &img) {
         for (int x = 395; x <= 406; x++) n += img.at(x, y) == RED;
     return n >= 10;
 }
+
+// The pad, in gravwing's table: the right stick places the ring PAD_REACH
+// px from the ship its way. Thrust held carries the view THRUST_SEEN px in
+// about 1.3 s (0.2 px a tick each tick); the wells' pull alone was seen to
+// carry it at most 51 px in 2 s.
+const int PAD_REACH = 150;
+const int THRUST_SEEN = 150;
+const double THRUST_TIMEOUT = 2.5;
+
+struct AimCase {
+    const char *name;
+    const char *axis;  // the right stick's axis pushed all the way
+    int value;
+    int dx, dy;        // the way from the ship
+};
+const AimCase AIMS[] = {
+    {"right", "rightx", 32767, 1, 0},
+    {"up", "righty", -32767, 0, -1},
+    {"left", "rightx", -32767, -1, 0},
+    {"down", "righty", 32767, 0, 1},
+};

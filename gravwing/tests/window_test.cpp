@@ -189,11 +189,6 @@ TEST(Window, HeldArrowKeysMoveTheView) {
 // right stick places the ring 150 px from the ship its way, and A fires
 // there. Each plays a game whose ship is alive, with a pad attached after
 // the start.
-const int PAD_REACH = 150;
-// Thrust held carries the view 150 px in about 1.3 s (0.2 px a tick each
-// tick); the wells' pull alone was seen to carry it at most 51 px in 2 s.
-const int THRUST_SEEN = 150;
-const double THRUST_TIMEOUT = 2.5;
 
 // Attaches the pad to a started game: false when the game did not take it.
 bool attachPad(XSession &x, TestPad &pad) {
@@ -232,18 +227,6 @@ TEST(Pad, LeftStickThrustsAndTheViewFollows) {
     EXPECT_GE(after, before + THRUST_SEEN) << "left edge at " << before << " then " << after;
     endWithEsc(x);
 }
-
-struct AimCase {
-    const char *name;
-    const char *axis;  // the right stick's axis pushed all the way
-    int value;
-    int dx, dy;        // the way from the ship
-};
-const AimCase AIMS[] = {
-    {"right", "rightx", 32767, 1, 0},
-    {"up", "righty", -32767, 0, -1},
-    {"left", "rightx", -32767, -1, 0},
-};
 
 // Green pixels on the way from the ship to the ring, past the ship itself.
 int bulletsOnTheWay(const Image &img, const AimCase &c) {

@@ -12,31 +12,14 @@
 namespace {
 
 const GameWindow GAME{GAME_EXE, "gravwing", W, H, "", 0};
-// The right stick's reach in gravwing's table.
-const int PAD_REACH = 150;
 // The mouse's pointer rests here, away from every place the pad aims at.
 const int POINTER_X = 700, POINTER_Y = 500;
 // How long a pushed stick may take to show on a busy machine.
 const double SEEN_WAIT = 10;
 // How long Wine may take to show the first frame on a busy machine.
 const double FIRST_FRAME_WAIT = 30;
-// Pixels the view must move for a thrust to count: well beyond a drift.
-const int MOVED = 10;
 // Games played until one keeps its ship while it thrusts.
 const int MOST_GAMES = 3;
-
-struct AimCase {
-    const char *name;
-    const char *axis;  // the right stick's axis pushed all the way
-    int value;
-    int dx, dy;        // the way from the ship
-};
-const AimCase AIMS[] = {
-    {"right", "rightx", 32767, 1, 0},
-    {"up", "righty", -32767, 0, -1},
-    {"left", "rightx", -32767, -1, 0},
-    {"down", "righty", 32767, 0, 1},
-};
 
 // A thrust held, and the arena's edge it carries across the view: the left
 // edge (a column) moves right as the ship flies left, the top edge (a row)
@@ -103,8 +86,8 @@ TEST_F(WinePad, LeftStickAndDpadThrustAndTheViewFollowsThenStartEnds) {
             ASSERT_TRUE(pad.send(x, c.hold));
             lost = false;
             after = before;
-            for (double end = now() + SEEN_WAIT; !lost && after < before + MOVED && now() < end;
-                 sleepSeconds(0.02)) {
+            for (double end = now() + THRUST_TIMEOUT;
+                 !lost && after < before + THRUST_SEEN && now() < end; sleepSeconds(0.02)) {
                 const Image img = x.grab(0, 0, W, H);
                 lost = !shipAtCentre(img);
                 after = edgeOf(img, c);
@@ -114,6 +97,6 @@ TEST_F(WinePad, LeftStickAndDpadThrustAndTheViewFollowsThenStartEnds) {
             if (HasFatalFailure()) return;
         }
         ASSERT_FALSE(lost) << "a well took the ship in each of " << MOST_GAMES << " games";
-        EXPECT_GE(after, before + MOVED) << "the edge at " << before << " then " << after;
+        EXPECT_GE(after, before + THRUST_SEEN) << "the edge at " << before << " then " << after;
     }
 }
