@@ -50,10 +50,10 @@ inline bool shipAtCentre(const Image &img) {
     return n >= 10;
 }
 
-// The pad, in gravwing's table: the right stick places the ring PAD_REACH
-// px from the ship its way. Thrust held carries the view THRUST_SEEN px in
-// about 1.3 s (0.2 px a tick each tick); the wells' pull alone was seen to
-// carry it at most 51 px in 2 s.
+// Thrust held, by keys or a pad, carries the view THRUST_SEEN px in about
+// 1.3 s (0.2 px a tick each tick); the wells' pull alone was seen to carry
+// it at most 51 px in 2 s. The pad, as gravwing's table maps it: the right
+// stick places the ring PAD_REACH px from the ship its way.
 const int PAD_REACH = 150;
 const int THRUST_SEEN = 150;
 const double THRUST_TIMEOUT = 2.5;

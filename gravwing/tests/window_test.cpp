@@ -168,8 +168,9 @@ TEST(Window, HeldArrowKeysMoveTheView) {
         x.keyDown(XK_Left);
         bool lost = false;
         after = -1;
-        for (int i = 0; i < 40 && after < before + 10 && !lost; i++) {
-            sleepSeconds(0.1);
+        for (double end = now() + THRUST_TIMEOUT; after < before + THRUST_SEEN && !lost &&
+                                                 now() < end;) {
+            sleepSeconds(0.05);
             Image img = x.grab(0, 0, W, H);
             lost = !shipAtCentre(img);
             after = fullColumn(img, 0, W / 2);
@@ -180,8 +181,9 @@ TEST(Window, HeldArrowKeysMoveTheView) {
     ASSERT_TRUE(played) << "no game of four started and kept its ship at the centre "
                         << x.stderrText();
     // The edge lies left of the ship: not found (-1), it is off the screen's
-    // left side, and found at `before + 10` or more it has moved that far.
-    EXPECT_GE(after, before + 10) << "left edge at " << before << " then " << after;
+    // left side, and found at `before + THRUST_SEEN` or more it has moved as
+    // only thrust moves it.
+    EXPECT_GE(after, before + THRUST_SEEN) << "left edge at " << before << " then " << after;
     endWithEsc(x);
 }
 
