@@ -21,7 +21,7 @@ import { readFileSync } from 'node:fs';
 import { runOne, openGame, waitFor, grab, centre, count, emulate, RED, WHITE } from './harness.mjs';
 import { assert, sleep } from './checks.mjs';
 import { installScriptedPads, pads, BUTTON, AXIS } from './scripted-pad.mjs';
-import { readThrust, THRUST } from './games/gravwing.mjs';
+import { gravwingView, readThrust, THRUST } from './games/gravwing.mjs';
 import { BODY, BODY_SHOWS } from './games/orbitchase.mjs';
 import { lander, turned, READ_SPREAD, outcomeShown } from './games/softland.mjs';
 
@@ -90,6 +90,77 @@ const GREEN = [0, 255, 0];
 const stickAt = (x, y) => ({ axes: { [AXIS.RightX]: x, [AXIS.RightY]: y } });
 const rest = { axes: { 0: 0, 1: 0, 2: 0, 3: 0 }, buttons: Object.fromEntries(Object.values(BUTTON).map(n => [n, 0])) };
 
+// gravwing's aims and shots on `page`, then Start ending it.
+async function gravwingAims(page) {
+  const REACH = 150, X = 400, Y = 300;
+  const pad = pads(page);
+  await pad.install();
+  await barTellsKeys(page);
+  await pad.connect(0);
+  await barTellsPad(page, 'gravwing');
+  for (const [what, x, y] of [['right', 1, 0], ['up and left', -0.6, -0.6], ['down, half pushed', 0, 0.4]]) {
+    await pad.set(0, stickAt(x, y));
+    const n = Math.hypot(x, y), at = [Math.round(X + REACH * x / n), Math.round(Y + REACH * y / n)];
+    await waitFor(`the ring ${REACH} px ${what} of the ship, at ${at}`, 5, () => ringAt(page, ...at), 50);
+  }
+  // Barely off its rest: the ring stays.
+  await pad.set(0, stickAt(0.15, 0));
+  await readings(page, SETTLE_READINGS, 'the stick in its dead zone');
+  assert(await ringAt(page, X, Y + REACH), 'a stick in its dead zone moved the ring');
+  for (const [what, button, way] of [['the right trigger', BUTTON.RightTrigger, 1], ['A', BUTTON.A, -1]]) {
+    await pad.set(0, stickAt(0, way));
+    await waitFor(`the ring ${way > 0 ? 'below' : 'above'} the ship`, 5, () => ringAt(page, X, Y + way * REACH), 50);
+    await pad.set(0, stickAt(0, 0));
+    const box = way > 0 ? [X - 40, Y + 10, X + 40, Y + REACH + 20] : [X - 40, Y - REACH - 20, X + 40, Y - 10];
+    const bullets = async () => count(await grab(page, box), box, GREEN);
+    const before = await bullets();
+    await pad.set(0, { buttons: { [button]: 1 } });
+    await waitFor(`${what} to fire towards the ring`, 5, async () => (await bullets()) >= before + 5, 20);
+    await pad.set(0, { buttons: { [button]: 0 } });
+  }
+  await pad.set(0, { buttons: { [BUTTON.Start]: 1 } });
+  await ends(page, 'Start');
+}
+
+// gravwing's thrust by the left stick and the d-pad, each in worlds of its
+// own.
+async function gravwingThrusts(open) {
+  // The thrust, read as the keys' is (games/gravwing.mjs): the velocity
+  // changed its way beyond the wells' pull by at least half of what the
+  // thrust alone gives, and by more than across. Worlds that the
+  // reading cannot use are dealt again.
+  const WORLDS = 50, MIN_SHARE = 0.5;
+  for (const [what, press, axis, sign] of [
+    ['the left stick up', { axes: { [AXIS.LeftY]: -1 } }, 'y', -1],
+    ['the d-pad right', { buttons: { [BUTTON.DpadRight]: 1 } }, 'x', 1]]) {
+    const across = axis === 'x' ? 'y' : 'x';
+    for (let world = 1; ; world++) {
+      assert(world <= WORLDS, `${what}: no world of ${WORLDS} kept the ship and its path in view`);
+      const opened = await open('gravwing');
+      const p = pads(opened.page);
+      await p.install();
+      // The ring off the ship, so that red at the centre is the ship.
+      await p.connect(0, { press: stickAt(0.7, 0.7) });
+      await waitFor('the ring to leave the ship', 5, () => ringAt(opened.page, 506, 406), 50);
+      await p.set(0, rest);
+      const r = await readThrust(opened.page, () => p.set(0, press), () => p.set(0, rest));
+      await opened.clean();
+      await opened.page.close();
+      if (r.lost) {
+        console.log(`${what}: ${r.lost} (world ${world}), dealt again`);
+        await sleep(1100);  // the world is drawn from the clock's second
+        continue;
+      }
+      const alone = THRUST * r.held;
+      console.log(`${what}: the ship's velocity changed by ${r.pushed.x.toFixed(2)}, ${r.pushed.y.toFixed(2)} ` +
+        `units a tick beyond the wells' pull (the thrust alone: ${(sign * alone).toFixed(2)} along ${axis})`);
+      assert(sign * r.pushed[axis] >= MIN_SHARE * alone, `${what} did not push the ship its way along ${axis}`);
+      assert(Math.abs(r.pushed[across]) < sign * r.pushed[axis], `${what} pushed the ship across more than along ${axis}`);
+      break;
+    }
+  }
+}
+
 // Each game's play with a pad. `open(game, w, h)` gives {page, clean};
 // `options.thrust`: gravwing's thrust read too (a look a tick: not over
 // WebDriver).
@@ -98,73 +169,27 @@ export const PLAY = {
   // direction (a push in the dead zone leaves it), the right trigger and A
   // fire towards it, the left stick and the d-pad thrust, Start ends.
   async gravwing(open, { thrust = true } = {}) {
-    const REACH = 150, X = 400, Y = 300;
-    const { page, clean } = await open('gravwing');
-    const pad = pads(page);
-    await pad.install();
-    await barTellsKeys(page);
-    await pad.connect(0);
-    await barTellsPad(page, 'gravwing');
-    for (const [what, x, y] of [['right', 1, 0], ['up and left', -0.6, -0.6], ['down, half pushed', 0, 0.4]]) {
-      await pad.set(0, stickAt(x, y));
-      const n = Math.hypot(x, y), at = [Math.round(X + REACH * x / n), Math.round(Y + REACH * y / n)];
-      await waitFor(`the ring ${REACH} px ${what} of the ship, at ${at}`, 5, () => ringAt(page, ...at), 50);
-    }
-    // Barely off its rest: the ring stays.
-    await pad.set(0, stickAt(0.15, 0));
-    await readings(page, SETTLE_READINGS, 'the stick in its dead zone');
-    assert(await ringAt(page, X, Y + REACH), 'a stick in its dead zone moved the ring');
-    for (const [what, button, way] of [['the right trigger', BUTTON.RightTrigger, 1], ['A', BUTTON.A, -1]]) {
-      await pad.set(0, stickAt(0, way));
-      await waitFor(`the ring ${way > 0 ? 'below' : 'above'} the ship`, 5, () => ringAt(page, X, Y + way * REACH), 50);
-      await pad.set(0, stickAt(0, 0));
-      const box = way > 0 ? [X - 40, Y + 10, X + 40, Y + REACH + 20] : [X - 40, Y - REACH - 20, X + 40, Y - 10];
-      const bullets = async () => count(await grab(page, box), box, GREEN);
-      const before = await bullets();
-      await pad.set(0, { buttons: { [button]: 1 } });
-      await waitFor(`${what} to fire towards the ring`, 5, async () => (await bullets()) >= before + 5, 20);
-      await pad.set(0, { buttons: { [button]: 0 } });
-    }
-    await pad.set(0, { buttons: { [BUTTON.Start]: 1 } });
-    await ends(page, 'Start');
-    await clean();
-    if (!thrust) return;
-
-    // The thrust, read as the keys' is (games/gravwing.mjs): the velocity
-    // changed its way beyond the wells' pull by at least half of what the
-    // thrust alone gives, and by more than across. Worlds that the
-    // reading cannot use are dealt again.
-    const WORLDS = 50, MIN_SHARE = 0.5;
-    for (const [what, press, axis, sign] of [
-      ['the left stick up', { axes: { [AXIS.LeftY]: -1 } }, 'y', -1],
-      ['the d-pad right', { buttons: { [BUTTON.DpadRight]: 1 } }, 'x', 1]]) {
-      const across = axis === 'x' ? 'y' : 'x';
-      for (let world = 1; ; world++) {
-        assert(world <= WORLDS, `${what}: no world of ${WORLDS} kept the ship and its path in view`);
-        const opened = await open('gravwing');
-        const p = pads(opened.page);
-        await p.install();
-        // The ring off the ship, so that red at the centre is the ship.
-        await p.connect(0, { press: stickAt(0.7, 0.7) });
-        await waitFor('the ring to leave the ship', 5, () => ringAt(opened.page, 506, 406), 50);
-        await p.set(0, rest);
-        const r = await readThrust(opened.page, () => p.set(0, press), () => p.set(0, rest));
-        await opened.clean();
-        await opened.page.close();
-        if (r.lost) {
-          console.log(`${what}: ${r.lost} (world ${world}), dealt again`);
-          await sleep(1100);  // the world is drawn from the clock's second
-          continue;
-        }
-        const alone = THRUST * r.held;
-        console.log(`${what}: the ship's velocity changed by ${r.pushed.x.toFixed(2)}, ${r.pushed.y.toFixed(2)} ` +
-          `units a tick beyond the wells' pull (the thrust alone: ${(sign * alone).toFixed(2)} along ${axis})`);
-        assert(sign * r.pushed[axis] >= MIN_SHARE * alone, `${what} did not push the ship its way along ${axis}`);
-        assert(Math.abs(r.pushed[across]) < sign * r.pushed[axis], `${what} pushed the ship across more than along ${axis}`);
-        break;
+    // A well may take the ship while it aims and fires: only then is that
+    // world dealt again, as the thrust's are; any other failure stands.
+    const AIM_WORLDS = 3;
+    for (let world = 1; ; world++) {
+      const { page, clean } = await open('gravwing');
+      try {
+        await gravwingAims(page);
+      } catch (e) {
+        const view = await gravwingView(page).catch(() => null);
+        if (!view || view.ship || world >= AIM_WORLDS) throw e;
+        console.log(`the ship was lost in a well as it aimed (world ${world}), dealt again`);
+        await page.close();
+        await sleep(1100);  // the world is drawn from the clock's second
+        continue;
       }
+      await clean();
+      break;
     }
+    if (thrust) await gravwingThrusts(open);
   },
+
 
   // planetshot: either stick aims the gun; A or the right trigger held
   // charges (the bar over the gun grows to full) and let go fires; a
