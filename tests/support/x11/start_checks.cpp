@@ -5,13 +5,20 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -50,12 +57,54 @@ private:
     std::string name_;
 };
 
+// How long a look waits for XOpenDisplay. A resetting Xvfb now and then
+// accepts a connection and never answers it, as it does the game's
+// (platform_x11.cpp), and Xlib's handshake has no deadline: a look held
+// there stops every lane until Xvfb lets go, and a start on another lane
+// runs out of time before it is looked at. Past this the look is given up
+// and made again. Well within SHOW_TIMEOUT, and far longer than a busy
+// machine's slowest open, which a cut would end with Xlib's fatal error.
+const std::chrono::milliseconds HANDSHAKE_DEADLINE(10000);
+
+// XOpenDisplay within HANDSHAKE_DEADLINE: a handshake left unanswered has
+// its socket shut, which Xlib takes as a dropped connection (null). Only
+// this thread opens descriptors meanwhile, so the socket takes the lowest
+// free one.
+Display *openWithin(const std::string &display) {
+    std::mutex lock;
+    std::condition_variable over;
+    bool done = false;
+    int socket = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (socket >= 0) close(socket);
+    Display *d = nullptr;
+    std::thread opener([&] {
+        Display *opened = XOpenDisplay(display.c_str());
+        std::lock_guard<std::mutex> hold(lock);
+        d = opened;
+        done = true;
+        over.notify_one();
+    });
+    bool cut = false;
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        if (!over.wait_for(hold, HANDSHAKE_DEADLINE, [&] { return done; })) {
+            struct stat st;
+            if (socket >= 0 && fstat(socket, &st) == 0 && S_ISSOCK(st.st_mode))
+                cut = shutdown(socket, SHUT_RDWR) == 0;
+        }
+    }
+    opener.join();
+    // Answered just as it was cut: the connection is dead, and closing it
+    // would end the test through Xlib's fatal error handler. It is left.
+    return cut ? nullptr : d;
+}
+
 // Whether the game's window shows (viewable, the game's size and class), to
 // a client that connects, looks and leaves, as a poller does: a connection
 // held open would keep the server from the resets a start must live
 // through. With `killClient`, a window found has its client ended at once.
 bool windowShows(const std::string &display, const GameWindow &game, bool killClient) {
-    Display *d = XOpenDisplay(display.c_str());
+    Display *d = openWithin(display);
     // A connection of ours made as the server resets is dropped too: the
     // window is looked for again next time.
     if (d == nullptr) return false;
