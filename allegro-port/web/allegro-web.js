@@ -126,23 +126,27 @@ var AllegroWeb = (function () {
   }
 
   // The screen's pixels, at 16 or 32 bits, as the canvas's RGBA, put on the
-  // canvas.
+  // canvas. The pixels' sum (for the probes and `shown`) is added up as a
+  // double and wrapped to 32 bits after: a 32-bit sum that overflows, as a
+  // bright picture's does, makes Chromium's compiled loop about three times
+  // slower, and this loop is most of the page's own work.
   function copy() {
     const n = width * height;
     let sum = 0;
     if (depth === 32) {
       for (let i = 0; i < n; i++) {
         const p = source[i];
-        sum = (sum + p) | 0;
+        sum += p;
         pixels[i] = OPAQUE | ((p & 0xff) << 16) | (p & 0xff00) | ((p >>> 16) & 0xff);
       }
     } else {
       for (let i = 0; i < n; i++) {
         const p = source[i];
-        sum = (sum + p) | 0;
+        sum += p;
         pixels[i] = lut16[p];
       }
     }
+    sum |= 0;
     context.putImageData(image, 0, 0);
     writesShown = screenWrites[0];
     if (sum !== 0) shown = true;
