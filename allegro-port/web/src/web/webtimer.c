@@ -94,6 +94,16 @@ static int run_timers(void)
    return ran;
 }
 
+/* The time until the first installed timer is due (ms on the game's
+ * clock); -1 when none is installed. */
+static double until_due(void)
+{
+   long due = first_due();
+   if (!timers_on || (due == LONG_MAX))
+      return -1;
+   return (handed_units + due) * (1000.0 / TIMERS_PER_SECOND) - (game_now() - started_ms);
+}
+
 /* Gives the page its thread for `ms` (at the least for one turn of its
  * event loop), then runs the timers that fell due meanwhile. A turn back
  * far later than asked leaves its lateness off the game's clock. */
@@ -118,15 +128,11 @@ static void give_back(double ms)
  * is installed). A timer due already runs at once and no time is lost. */
 void _web_wait_for_timer(void)
 {
-   long due;
+   double due;
    if (run_timers())
       return;
-   due = first_due();
-   if (!timers_on || (due == LONG_MAX)) {
-      give_back(FRAME_MS);
-      return;
-   }
-   give_back((handed_units + due) * (1000.0 / TIMERS_PER_SECOND) - (game_now() - started_ms));
+   due = until_due();
+   give_back(due < 0 ? FRAME_MS : due);
 }
 
 /* Before a new picture reaches the screen: a game that has run for a
@@ -158,16 +164,24 @@ static void web_timer_exit(void)
  * its thread until the time is up on the game's clock, or, with a
  * callback, the callback is called at each of the page's turns until then.
  * rest(0) gives up the rest of the game's time slice, which here lasts
- * until the next timer is due. */
+ * until the next timer is due. A rest with no callback that would be over
+ * before the next timer is due lasts until it is: nothing a game looks at
+ * changes before then but its input, which the page takes meanwhile and
+ * the game sees at most a tick later. A game that waits for a tick in
+ * rest(1) (or pauses so between frames) then costs the page one turn a
+ * tick, not one each few milliseconds. */
 void _web_rest(unsigned int ms, void (*callback)(void))
 {
-   double end = game_now() + ms, left;
+   double end = game_now() + ms, left, due;
    if (_web_nested)
       return;
    if (!ms) {
       _web_wait_for_timer();
       return;
    }
+   due = callback ? -1 : until_due();
+   if (due > ms)
+      end += due - ms;
    while ((left = end - game_now()) > 0) {
       if (callback)
          callback();
