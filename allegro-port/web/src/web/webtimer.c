@@ -95,12 +95,13 @@ static int run_timers(void)
 }
 
 /* The time until the first installed timer is due (ms on the game's
- * clock); -1 when none is installed. */
+ * clock; at or below 0 when it is due already); HUGE_VAL when none is
+ * installed. */
 static double until_due(void)
 {
    long due = first_due();
    if (!timers_on || (due == LONG_MAX))
-      return -1;
+      return HUGE_VAL;
    return (handed_units + due) * (1000.0 / TIMERS_PER_SECOND) - (game_now() - started_ms);
 }
 
@@ -132,7 +133,7 @@ void _web_wait_for_timer(void)
    if (run_timers())
       return;
    due = until_due();
-   give_back(due < 0 ? FRAME_MS : due);
+   give_back(due == HUGE_VAL ? FRAME_MS : due);
 }
 
 /* Before a new picture reaches the screen: a game that has run for a
@@ -179,8 +180,8 @@ void _web_rest(unsigned int ms, void (*callback)(void))
       _web_wait_for_timer();
       return;
    }
-   due = callback ? -1 : until_due();
-   if (due > ms)
+   due = callback ? 0 : until_due();
+   if ((due > ms) && (due != HUGE_VAL))
       end += due - ms;
    while ((left = end - game_now()) > 0) {
       if (callback)
