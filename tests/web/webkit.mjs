@@ -144,9 +144,17 @@ const KEEP_ERRORS = () => {
 async function openGame(page, url, game, width = 1200, height = 900) {
   await page.size(width, height);
   await page.goto(url + game + '.html');
-  await waitFor(`${game}'s first frame`, 60, () => page.evaluate(() =>
-    typeof AllegroWeb !== 'undefined' && AllegroWeb.stats.firstFrame >= 0)
-    .catch(() => false), 50);
+  // What the page last said, or why it could not be asked: told with a
+  // wait that runs out, since a page that never draws and a driver that
+  // stopped answering otherwise read the same.
+  let last = 'never asked';
+  await waitFor(`${game}'s first frame`, 60, () => page.evaluate(() => ({
+    state: document.readyState,
+    library: typeof AllegroWeb !== 'undefined',
+    first: typeof AllegroWeb !== 'undefined' && AllegroWeb.stats.firstFrame >= 0,
+  })).then(r => { last = JSON.stringify(r); return r.first; },
+    e => { last = `no answer: ${e.message}`; return false; }), 50)
+    .catch(e => { throw new Error(`${e.message} (the page last: ${last})`); });
   await page.evaluate(KEEP_ERRORS);
   return page.evaluate(() => performance.getEntriesByName('game-first-frame')[0].startTime);
 }
