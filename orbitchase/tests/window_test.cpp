@@ -204,6 +204,8 @@ TEST(Pad, LeftStickPlacesThePointerOffThePlayerAndPullsItThatWay) {
         Body from;
         for (double end = now() + 10; !from.seen && now() < end; sleepSeconds(0.01))
             from = playerIn(x.grab(0, 0, 640, 480));
+        if (!from.seen)
+            x.grab(0, 0, 640, 480).savePpm(std::string("orbitchase-pad-") + c.name + ".ppm");
         ASSERT_TRUE(from.seen) << "no player's body";
         ASSERT_TRUE(pad.send(x, std::string("axis ") + c.axis + " 32767"));
         bool placed = false;
