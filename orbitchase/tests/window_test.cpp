@@ -151,6 +151,11 @@ const int CROSS_SLACK = 6;
 // How far the body is to be pulled, and how long that may take.
 const int PULL_SEEN = 40;
 const double PULL_TIMEOUT = 10;
+// About one world in seventy starts the player under the score box, and the
+// pointer at the top left holds it there out of sight: such a world is dealt
+// again. A game that draws no body at all fails every time.
+const double BODY_WAIT = 10;
+const int GAMES_TO_SEE_THE_BODY = 4;
 
 struct Body {
     bool seen = false;
@@ -193,20 +198,33 @@ const PullCase PULLS[] = {{"right", "leftx", 1, 0}, {"down", "lefty", 0, 1}};
 TEST(Pad, LeftStickPlacesThePointerOffThePlayerAndPullsItThatWay) {
     for (const PullCase &c : PULLS) {
         SCOPED_TRACE(c.name);
-        TestPad pad;
-        XSession x;
-        start(x);
-        if (HasFatalFailure()) return;
-        // The mouse's pointer the other way, at the window's top left.
-        x.movePointer(1, 1);
-        ASSERT_TRUE(x.waitForKeyFocus(KEY_FOCUS_WAIT)) << "keys do not reach the game's window";
-        ASSERT_TRUE(pad.send(x, "attach"));
+        std::unique_ptr<TestPad> padOf;
+        std::unique_ptr<XSession> xOf;
         Body from;
-        for (double end = now() + 10; !from.seen && now() < end; sleepSeconds(0.01))
-            from = playerIn(x.grab(0, 0, 640, 480));
+        for (int game = 0; game < GAMES_TO_SEE_THE_BODY && !from.seen; game++) {
+            if (xOf) {
+                EXPECT_EQ(quitWithEsc(*xOf, GAME), 0) << xOf->stderrText();
+            }
+            // The old pad's file goes first: its end takes its name away.
+            xOf.reset();
+            padOf.reset();
+            padOf = std::make_unique<TestPad>();
+            xOf = std::make_unique<XSession>();
+            start(*xOf);
+            if (HasFatalFailure()) return;
+            // The mouse's pointer the other way, at the window's top left.
+            xOf->movePointer(1, 1);
+            ASSERT_TRUE(xOf->waitForKeyFocus(KEY_FOCUS_WAIT))
+                << "keys do not reach the game's window";
+            ASSERT_TRUE(padOf->send(*xOf, "attach"));
+            for (double end = now() + BODY_WAIT; !from.seen && now() < end; sleepSeconds(0.01))
+                from = playerIn(xOf->grab(0, 0, 640, 480));
+        }
+        XSession &x = *xOf;
+        TestPad &pad = *padOf;
         if (!from.seen)
             x.grab(0, 0, 640, 480).savePpm(std::string("orbitchase-pad-") + c.name + ".ppm");
-        ASSERT_TRUE(from.seen) << "no player's body";
+        ASSERT_TRUE(from.seen) << "no player's body in " << GAMES_TO_SEE_THE_BODY << " games";
         ASSERT_TRUE(pad.send(x, std::string("axis ") + c.axis + " 32767"));
         bool placed = false;
         double along = 0;
