@@ -152,6 +152,11 @@ async function openGame(page, url, game, width = 1200, height = 900) {
     state: document.readyState,
     library: typeof AllegroWeb !== 'undefined',
     first: typeof AllegroWeb !== 'undefined' && AllegroWeb.stats.firstFrame >= 0,
+    // A page taken as hidden keeps the game's clock, and so its first
+    // frame, still.
+    hidden: document.hidden,
+    now: Math.round(performance.now()),
+    clock: typeof AllegroWeb !== 'undefined' ? Math.round(AllegroWeb.clock()) : null,
   })).then(r => { last = JSON.stringify(r); return r.first; },
     e => { last = `no answer: ${e.message}`; return false; }), 50)
     .catch(e => { throw new Error(`${e.message} (the page last: ${last})`); });
