@@ -34,6 +34,15 @@ const ESCAPE = '\uE00C';
 
 function assert(ok, message) { if (!ok) throw new Error(message); }
 
+// How a failure tells the driver's last commands: how many, and how much of
+// each script run in the page.
+const COMMANDS_TOLD = 12;
+const SCRIPT_START = 'return (';
+const SCRIPT_SHOWN = 60;
+// A command the driver has not answered by then fails the check, which
+// then tells the commands before it (ctest ends a check at 180 s).
+const COMMAND_DEADLINE_S = 120;
+
 // An Xvfb on a free display, which it names on the pipe given as -displayfd.
 async function startX() {
   const x = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', SCREEN, '-nolisten', 'tcp'],
@@ -77,15 +86,27 @@ export async function launchWebKit() {
     driver.stdout.on('data', d => { log += d; });
     driver.stderr.on('data', d => { log += d; });
     const base = `http://127.0.0.1:${port}`;
+    const opened = Date.now();
     async function command(method, path, body) {
+      const sent = { at: Date.now(), what: `${method} ${path.replace(/^\/session\/[^/]+/, '')}`,
+        script: body && body.script ? body.script.slice(SCRIPT_START.length, SCRIPT_START.length + SCRIPT_SHOWN) : '',
+        answer: 'no answer yet' };
+      sentLast.push(sent);
+      if (sentLast.length > COMMANDS_TOLD) sentLast.shift();
       const r = await fetch(base + path, {
         method, headers: { 'Content-Type': 'application/json' },
         body: body === undefined ? undefined : JSON.stringify(body),
+        signal: AbortSignal.timeout(COMMAND_DEADLINE_S * 1000),
+      }).catch(e => {
+        sent.answer = `${e.name === 'TimeoutError' ? 'no answer' : e.message} after ${Date.now() - sent.at} ms`;
+        throw new Error(`WebDriver ${method} ${path}: ${sent.answer}`);
       });
       const reply = await r.json();
+      sent.answer = `${r.ok ? 'ok' : reply.value && reply.value.error} after ${Date.now() - sent.at} ms`;
       if (!r.ok) throw new Error(`WebDriver ${method} ${path}: ${reply.value && reply.value.error}: ${reply.value && reply.value.message}`);
       return reply.value;
     }
+    const sentLast = [];
     await waitFor('the driver to be ready', 30, async () => {
       if (driver.exitCode !== null) throw new Error(`WebKitWebDriver ended: ${log}`);
       return command('GET', '/status').then(v => v.ready, () => false);
@@ -99,7 +120,7 @@ export async function launchWebKit() {
     const page = {
       // As puppeteer's page.evaluate: a function run in the page with its
       // arguments; a promise it returns is awaited by the driver.
-      evaluate: (fn, ...args) => s('POST', '/execute/sync', { script: `return (${fn}).apply(null, arguments);`, args }),
+      evaluate: (fn, ...args) => s('POST', '/execute/sync', { script: `${SCRIPT_START}${fn}).apply(null, arguments);`, args }),
       goto: url => s('POST', '/url', { url }),
       reload: () => s('POST', '/refresh', {}),
       // Setting the window's size also restores it when minimised.
@@ -119,6 +140,9 @@ export async function launchWebKit() {
     };
     return {
       page,
+      // The driver's last commands, as ms after the session was asked for:
+      // which one failed or never answered, and what came before.
+      told: () => sentLast.map(c => `  ${c.at - opened} ms: ${c.what}${c.script ? ` (${c.script.replace(/\s+/g, ' ')})` : ''}: ${c.answer}`).join('\n'),
       close: async () => {
         await s('DELETE', '').catch(() => {});
         await end();
@@ -301,6 +325,7 @@ if (import.meta.url === `file://${process.argv[1]}`) {
     console.log(`ok: ${game} ${check} (webkit)`);
   } catch (e) {
     console.error(`FAILED: ${game} ${check} (webkit): ${e.message}`);
+    if (webkit) console.error(`The driver's last commands:\n${webkit.told()}`);
     status = 1;
   } finally {
     if (webkit) await webkit.close();
