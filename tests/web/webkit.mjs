@@ -20,6 +20,7 @@
 // Everything started here (Xvfb, the driver, the browser, the server) is
 // ended, also on failure. Exits 0 when the check holds, 1 when not.
 import { spawn } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { serve, waitFor, grab, centre, pagePoint, plays, FIRST_FRAME, RED } from './harness.mjs';
 import { hiddenSpans, standsStill, STOP_MS } from './hidden.mjs';
@@ -39,6 +40,36 @@ function assert(ok, message) { if (!ok) throw new Error(message); }
 const COMMANDS_TOLD = 12;
 const SCRIPT_START = 'return (';
 const SCRIPT_SHOWN = 60;
+// The last lines the driver and the browser wrote, told with them.
+const LINES_TOLD = 10;
+const said = log => {
+  const lines = log.trimEnd().split('\n').slice(-LINES_TOLD);
+  return lines[0] ? `What the driver and browser wrote last:\n${lines.map(l => `  ${l}`).join('\n')}` : 'The driver and browser wrote nothing.';
+};
+// The browser's web processes under `root` (pids), from /proc: a web
+// process that crashes is gone, and WebKit puts a blank page in its place,
+// which the driver's answers ("no such element", "Could not parse script
+// result") do not say.
+const WEB_PROCESS = 'WebKitWebProces';  // /proc's name, cut to 15 characters
+function webProcesses(root) {
+  const children = new Map(), names = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const m = /^(\d+) \((.*)\) \S+ (\d+)/.exec(readFileSync(`/proc/${entry}/stat`, 'utf8'));
+      if (!m) continue;
+      names.set(m[1], m[2]);
+      children.set(m[3], [...(children.get(m[3]) || []), m[1]]);
+    } catch { /* ended meanwhile */ }
+  }
+  const found = [], todo = [String(root)];
+  while (todo.length) {
+    const pid = todo.pop();
+    if (names.get(pid) === WEB_PROCESS) found.push(pid);
+    todo.push(...(children.get(pid) || []));
+  }
+  return found;
+}
 // A command the driver has not answered by then fails the check, which
 // then tells the commands before it (ctest ends a check at 180 s).
 const COMMAND_DEADLINE_S = 120;
@@ -71,6 +102,7 @@ async function freePort() {
 // error.
 export async function launchWebKit() {
   const started = [];
+  let log = '';
   const end = async () => {
     for (const p of started.reverse()) if (p.exitCode === null && p.signalCode === null) p.kill('SIGTERM');
   };
@@ -82,7 +114,6 @@ export async function launchWebKit() {
     delete env.JSC_useSharedArrayBuffer;
     const driver = spawn(DRIVER, [`--port=${port}`, '--host=127.0.0.1'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
     started.push(driver);
-    let log = '';
     driver.stdout.on('data', d => { log += d; });
     driver.stderr.on('data', d => { log += d; });
     const base = `http://127.0.0.1:${port}`;
@@ -107,6 +138,11 @@ export async function launchWebKit() {
       return reply.value;
     }
     const sentLast = [];
+    let loadedWith = [];
+    const crashed = () => {
+      const gone = loadedWith.filter(pid => !webProcesses(driver.pid).includes(pid));
+      return gone.length ? `WebKit's web process ${gone.join(', ')}, which held the page, has ended: a crash of the browser's own.\n` : '';
+    };
     await waitFor('the driver to be ready', 30, async () => {
       if (driver.exitCode !== null) throw new Error(`WebKitWebDriver ended: ${log}`);
       return command('GET', '/status').then(v => v.ready, () => false);
@@ -121,7 +157,8 @@ export async function launchWebKit() {
       // As puppeteer's page.evaluate: a function run in the page with its
       // arguments; a promise it returns is awaited by the driver.
       evaluate: (fn, ...args) => s('POST', '/execute/sync', { script: `${SCRIPT_START}${fn}).apply(null, arguments);`, args }),
-      goto: url => s('POST', '/url', { url }),
+      // The web processes are noted once the page has loaded.
+      goto: url => s('POST', '/url', { url }).then(v => { loadedWith = webProcesses(driver.pid); return v; }),
       reload: () => s('POST', '/refresh', {}),
       // Setting the window's size also restores it when minimised.
       size: (width, height) => s('POST', '/window/rect', { width, height }),
@@ -142,7 +179,7 @@ export async function launchWebKit() {
       page,
       // The driver's last commands, as ms after the session was asked for:
       // which one failed or never answered, and what came before.
-      told: () => sentLast.map(c => `  ${c.at - opened} ms: ${c.what}${c.script ? ` (${c.script.replace(/\s+/g, ' ')})` : ''}: ${c.answer}`).join('\n'),
+      told: () => `${crashed()}${said(log)}\nThe driver's last commands:\n` + sentLast.map(c => `  ${c.at - opened} ms: ${c.what}${c.script ? ` (${c.script.replace(/\s+/g, ' ')})` : ''}: ${c.answer}`).join('\n'),
       close: async () => {
         await s('DELETE', '').catch(() => {});
         await end();
@@ -150,7 +187,7 @@ export async function launchWebKit() {
     };
   } catch (e) {
     await end();
-    throw e;
+    throw new Error(`${e.message}\n${said(log)}`);
   }
 }
 
@@ -325,7 +362,7 @@ if (import.meta.url === `file://${process.argv[1]}`) {
     console.log(`ok: ${game} ${check} (webkit)`);
   } catch (e) {
     console.error(`FAILED: ${game} ${check} (webkit): ${e.message}`);
-    if (webkit) console.error(`The driver's last commands:\n${webkit.told()}`);
+    if (webkit) console.error(`${webkit.told()}`);
     status = 1;
   } finally {
     if (webkit) await webkit.close();
