@@ -98,9 +98,15 @@ const problemsCheck = problems => assert(problems.length === 0, 'console: ' + pr
 async function recordKeys(page) {
   await page.evaluate(() => {
     window.keys = [];
+    // The same, with the game's picture count at each: when in a hold.
+    window.keysByPicture = [];
     if (AllegroWeb.press.watched) return;
     const press = AllegroWeb.press;
-    AllegroWeb.press = (code, down) => { window.keys.push((down ? 'keydown ' : 'keyup ') + code); return press(code, down); };
+    AllegroWeb.press = (code, down) => {
+      window.keys.push((down ? 'keydown ' : 'keyup ') + code);
+      window.keysByPicture.push(`${down ? 'keydown' : 'keyup'} ${code} at picture ${AllegroWeb.changes().count}`);
+      return press(code, down);
+    };
     AllegroWeb.press.watched = true;
   });
 }

@@ -70,6 +70,8 @@ function webProcesses(root) {
   }
   return found;
 }
+// How long a failure waits for the page's web process to be seen gone.
+const CRASH_SETTLE_MS = 3000;
 // A command the driver has not answered by then fails the check, which
 // then tells the commands before it (ctest ends a check at 180 s).
 const COMMAND_DEADLINE_S = 120;
@@ -139,9 +141,13 @@ export async function launchWebKit() {
     }
     const sentLast = [];
     let loadedWith = [];
-    const crashed = () => {
-      const gone = loadedWith.filter(pid => !webProcesses(driver.pid).includes(pid));
-      return gone.length ? `WebKit's web process ${gone.join(', ')}, which held the page, has ended: a crash of the browser's own.\n` : '';
+    // A crashing process may take a while to go (writing its core).
+    const crashed = async () => {
+      for (const end = Date.now() + CRASH_SETTLE_MS; ; await new Promise(r => setTimeout(r, 100))) {
+        const gone = loadedWith.filter(pid => !webProcesses(driver.pid).includes(pid));
+        if (gone.length) return `WebKit's web process ${gone.join(', ')}, which held the page, has ended: a crash of the browser's own.\n`;
+        if (Date.now() > end) return '';
+      }
     };
     await waitFor('the driver to be ready', 30, async () => {
       if (driver.exitCode !== null) throw new Error(`WebKitWebDriver ended: ${log}`);
@@ -179,7 +185,7 @@ export async function launchWebKit() {
       page,
       // The driver's last commands, as ms after the session was asked for:
       // which one failed or never answered, and what came before.
-      told: () => `${crashed()}${said(log)}\nThe driver's last commands:\n` + sentLast.map(c => `  ${c.at - opened} ms: ${c.what}${c.script ? ` (${c.script.replace(/\s+/g, ' ')})` : ''}: ${c.answer}`).join('\n'),
+      told: async () => `${await crashed()}${said(log)}\nThe driver's last commands:\n` + sentLast.map(c => `  ${c.at - opened} ms: ${c.what}${c.script ? ` (${c.script.replace(/\s+/g, ' ')})` : ''}: ${c.answer}`).join('\n'),
       close: async () => {
         await s('DELETE', '').catch(() => {});
         await end();
@@ -362,7 +368,7 @@ if (import.meta.url === `file://${process.argv[1]}`) {
     console.log(`ok: ${game} ${check} (webkit)`);
   } catch (e) {
     console.error(`FAILED: ${game} ${check} (webkit): ${e.message}`);
-    if (webkit) console.error(`${webkit.told()}`);
+    if (webkit) console.error(await webkit.told());
     status = 1;
   } finally {
     if (webkit) await webkit.close();

@@ -235,7 +235,7 @@ export async function readThrust(page, press, release) {
     const pullChange = integral(pull, pressedAt, t2) - lineAt(pull, pressedAt) * held;
     pushed[name] = v2 - v1 - a1 * held - pullChange;
   }
-  return { lost: null, pushed, held, path, around, pressedAt, before, after };
+  return { lost: null, pushed, held, path, around, pressedAt, before, after, from: n0 };
 }
 
 // gravwing's keys: each pushes the ship one way along one axis (x right,
@@ -447,6 +447,7 @@ export const touch = {
           await waitFor(`the stick to hold ${codes.join(' and ')}`, 5, () => page.evaluate(wanted =>
             wanted.every(c => window.keys.includes('keydown ' + c)), codes), 5);
         }, () => fingers.end(stickId));
+        const keysSeen = r.lost ? [] : await page.evaluate(() => window.keysByPicture);
         // Bullets towards the firing finger, still down: looked for after the
         // reading, so that the ship's path is read as soon as the page shows.
         const fired = r.lost ? 0 : await waitFor('bullets towards the firing finger', 5, async () => { const n = await bullets(); return n >= 5 && n; }, 50).catch(() => 0);
@@ -459,9 +460,12 @@ export const touch = {
         console.log(`stick ${t.checkArg} with a finger firing (${fired} bullet pixels): ${r.path.length} looks; the ship's velocity ` +
           `changed by ${r.pushed.x.toFixed(2)}, ${r.pushed.y.toFixed(2)} units a tick beyond the wells' pull ` +
           `(the thrust's own: ${(way[0] * thrust).toFixed(2)}, ${(way[1] * thrust).toFixed(2)})`);
+        // A reading that fails tells the stick's keys against the hold.
+        const hold = `(held from picture ${r.from + r.pressedAt}, read to ${r.from + r.path[r.path.length - 1][0]}; ` +
+          `the keys: ${keysSeen.join(', ')})`;
         for (const [i, axis] of [[0, 'x'], [1, 'y']]) {
-          if (way[i]) assert(way[i] * r.pushed[axis] >= MIN_SHARE * thrust, `the stick did not push the ship ${t.checkArg} along ${axis}`);
-          else assert(Math.abs(r.pushed[axis]) < MIN_SHARE * thrust, `the stick pushed the ship along ${axis}`);
+          if (way[i]) assert(way[i] * r.pushed[axis] >= MIN_SHARE * thrust, `the stick did not push the ship ${t.checkArg} along ${axis} ${hold}`);
+          else assert(Math.abs(r.pushed[axis]) < MIN_SHARE * thrust, `the stick pushed the ship along ${axis} ${hold}`);
         }
         return;
       }
