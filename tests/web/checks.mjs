@@ -41,6 +41,20 @@ export function tickPeriod(runs) {
   return num / den;
 }
 
+// A game's pictures (their times, ms), one a tick while anything it draws
+// moves, as runs of [tick, time] for tickPeriod: a run breaks where a
+// picture stayed longer than RUN_BREAK ticks (`period`, ms), as it does
+// while nothing moves a whole pixel, so each run's ticks are its pictures.
+export const RUN_BREAK = 1.5;
+export function tickRuns(times, period) {
+  const runs = [];
+  times.forEach((t, i) => {
+    if (i === 0 || t - times[i - 1] > RUN_BREAK * period) runs.push([]);
+    runs[runs.length - 1].push([runs[runs.length - 1].length, t]);
+  });
+  return runs;
+}
+
 // Pacing of the games with no end of their own, from their ticks: each tick
 // draws a new picture, which the graphics driver sees change (between
 // ticks the same picture is copied again and again).

@@ -17,11 +17,11 @@
 // have; orbitchase: the same for its 901 ticks (30 s), and for its 4 s
 // hold, stopped again, and no more pictures in the first second after the
 // stop than its pace gives; gravwing: neither, and its pace after (read
-// from its pictures, one a tick) is its pace before. webkit.mjs runs the
-// hidden case through WebDriver.
+// from its pictures, one a tick while anything moves) is its pace before.
+// webkit.mjs runs the hidden case through WebDriver.
 import { readFileSync } from 'node:fs';
 import { openGame, runOne, waitFor } from './harness.mjs';
-import { assert, sleep, tickPeriod } from './checks.mjs';
+import { assert, sleep, tickPeriod, tickRuns } from './checks.mjs';
 
 const tableOf = game => JSON.parse(readFileSync(new URL(`../../${game}/${game}.json`, import.meta.url), 'utf8'));
 
@@ -218,8 +218,8 @@ async function oneWorld(page, g, stop, spans) {
     // The pace after the pace before.
     const before = times.filter(t => t < stopAt), after = times.filter(t => t >= goAt);
     const pace = 1000 / g.period;
-    const run = ts => ts.slice(0, RUN_TICKS).map((t, i) => [i, t]);
-    const rates = [run(before.slice(-RUN_TICKS)), run(after)].map(r => 1000 / tickPeriod([r]));
+    const rates = [before.slice(-RUN_TICKS), after.slice(0, RUN_TICKS)]
+      .map(ts => 1000 / tickPeriod(tickRuns(ts, g.period)));
     result.rates = rates.map(r => r.toFixed(2));
     for (const [what, rate] of [['before', rates[0]], ['after', rates[1]]])
       assert(Math.abs(rate - pace) <= pace * PACE_SHARE, `${rate.toFixed(2)} ticks a second ${what} the stop (pace ${pace.toFixed(2)})`);

@@ -4,7 +4,7 @@
 import { openGame, grab, waitFor, FIRST_FRAME as FIRST_FRAMES } from '../harness.mjs';
 import {
   assert, centre, commonChecks, count, moveTo, PACING_MIN_TICKS, pacingTicks, pagePoint, pictureChanges,
-  RED, scale, sleep, WHITE
+  RED, scale, sleep, tickRuns, WHITE
 } from '../checks.mjs';
 
 const game = 'gravwing';
@@ -368,9 +368,10 @@ export const checks = {
     assert(problems.length === 0, 'console: ' + problems.join('; '));
   },
 
-  // gravwing runs one tick per pass of its loop, and every tick moves its
-  // pursuers, bullets or view (while any is left to move): its pictures are
-  // its ticks, one by one.
+  // gravwing runs one tick per pass of its loop, and a tick draws a new
+  // picture while anything on screen moves a pixel: its runs of pictures
+  // are its ticks, one by one. A world may hold one picture for a second
+  // (its pursuers off screen, the ship drifting slower than a pixel).
   pacing(b, url) {
     return pacingTicks(b, url, game, PERIOD, async page => {
       const MIN_TICKS = PACING_MIN_TICKS;
@@ -395,7 +396,7 @@ export const checks = {
         }, 200);
         if (still) { console.log(`gravwing: no new picture for 2 s (world ${world}), dealt again`); continue; }
         const { times } = await pictureChanges(page, start);
-        runs.push(times.map((t, i) => [i, t]));
+        runs.push(...tickRuns(times, PERIOD));
         ticks = times.length - 1;
         const gaps = times.slice(1).map((t, i) => t - times[i]);
         console.log(`gravwing: ${ticks} pictures in ${((times[ticks] - times[0]) / 1000).toFixed(3)} s, ` +
