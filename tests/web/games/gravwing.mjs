@@ -16,9 +16,10 @@ const FIRST_FRAME = FIRST_FRAMES.gravwing;
 
 // gravwing: what a frame shows of the world, which stays put while the view
 // follows the ship: the arena's edges (white lines across the whole
-// screen) and the wells (yellow discs, only those wholly on screen: their
-// bounding boxes, which move with the view), and whether the ship is still
-// drawn at the centre (not lost to a well). Found in the page.
+// screen) and the wells (yellow discs, only those wholly on screen and
+// clear of the red ring and ship: their bounding boxes, which move with
+// the view), and whether the ship is still drawn at the centre (not lost
+// to a well). Found in the page.
 export async function gravwingView(page) {
   return page.evaluate(() => {
     const c = document.getElementById('screen');
@@ -47,17 +48,21 @@ export async function gravwingView(page) {
     const blobs = [];
     for (let i = 0; i < W * H; i++) {
       if (seen[i] || d[i] !== YELLOW) continue;
-      let top = 0, x0 = W, y0 = H, x1 = -1, y1 = -1, n = 0;
+      let top = 0, x0 = W, y0 = H, x1 = -1, y1 = -1, n = 0, onRed = false;
       stack[top++] = i; seen[i] = 1;
       while (top) {
         const j = stack[--top], x = j % W, y = (j - x) / W;
         n++;
         if (x < x0) x0 = x; if (x > x1) x1 = x; if (y < y0) y0 = y; if (y > y1) y1 = y;
-        for (const k of [x > 0 ? j - 1 : -1, x < W - 1 ? j + 1 : -1, y > 0 ? j - W : -1, y < H - 1 ? j + W : -1])
+        for (const k of [x > 0 ? j - 1 : -1, x < W - 1 ? j + 1 : -1, y > 0 ? j - W : -1, y < H - 1 ? j + W : -1]) {
+          if (k >= 0 && d[k] === RED) onRed = true;
           if (k >= 0 && !seen[k] && d[k] === YELLOW) { seen[k] = 1; stack[top++] = k; }
+        }
       }
-      // Cut by the screen's border: its box does not move with the view.
-      if (x0 > 0 && y0 > 0 && x1 < W - 1 && y1 < H - 1 && n >= 12) blobs.push([x0, y0, x1, y1]);
+      // Cut by the screen's border, or by the pointer ring or the ship drawn
+      // over it (the part of a well inside the ring is a disc that stays
+      // with the ring): its box does not move with the view.
+      if (x0 > 0 && y0 > 0 && x1 < W - 1 && y1 < H - 1 && !onRed && n >= 12) blobs.push([x0, y0, x1, y1]);
     }
     return { ticks, whole, cols, rows, blobs, ship: ship >= 10 };
   });
