@@ -108,7 +108,11 @@ void expectPadPlaysOnlyTheFocusedWindow(const GameWindow &game) {
     for (double end = now() + UNFOCUSED_WATCH; now() < end; sleepSeconds(0.02))
         ASSERT_TRUE(x.running()) << "a pad ended a game whose window lacked the focus "
                                  << x.stderrText();
+    // Start is still held: with the focus back the game ends within a few
+    // milliseconds, often before its window can be seen focused, so its end
+    // is what is waited for.
     x.movePointer(game.w / 2, game.h / 2);
-    ASSERT_TRUE(x.waitForKeyFocus(KEY_FOCUS_WAIT)) << "the focus did not come back";
-    EXPECT_EQ(x.waitExit(askedEndWait(x, game, END_WAIT)), 0) << x.stderrText();
+    const int status = x.waitExit(askedEndWait(x, game, END_WAIT));
+    EXPECT_EQ(status, 0) << (status < 0 && !x.keysReachWindow() ? "the focus did not come back " : "")
+                         << x.stderrText();
 }
